@@ -1,0 +1,106 @@
+// Listing connections: accepting, the 6-byte handshake ("TSYQ", version 1),
+// the echo and the listing batches, removal once a connection reports itself
+// closed. A connection is never closed by the tracker except after a wrong
+// handshake; a second handshake on the same connection gets a second listing.
+#include <cstring>
+
+#include "foundation/UMemory.h"
+#include "tracker/TrackerServ.h"
+
+namespace {
+
+constexpr Uint8 kHandshake[6] = {'T', 'S', 'Y', 'Q', 0x00, 0x01};
+
+}  // namespace
+
+void CMyApplication::HandleClients() {
+  AcceptClients(false);
+  for (Uint32 i = 1; i <= mClientList.mCount;) {
+    if (ServeClient(i)) ++i;  // a removed client's successor moved into i
+  }
+}
+
+// Accepts every pending connection of both listeners. serveNew: look at each
+// new connection at once (its data may have arrived with it).
+void CMyApplication::AcceptClients(bool serveNew) {
+  for (;;) {
+    TTransport conn = nullptr;
+    if (mTcpListener) conn = UTransport::Accept(mTcpListener, nullptr, nullptr);
+    if (!conn && mHttpListener) conn = UTransport::Accept(mHttpListener, nullptr, nullptr);
+    if (!conn) return;
+    SMyClient* client = nullptr;
+    try {
+      UTransport::SetMessageHandler(conn, CApplication::MessageProc, this);
+      client = static_cast<SMyClient*>(UMemory::NewClear(sizeof(SMyClient)));
+      client->mConnection = conn;
+      mClientIndex.emplace(conn, client);
+      mClientList.AddItem(client);
+    } catch (...) {
+      mClientIndex.erase(conn);
+      if (client) mClientList.RemoveItem(client);
+      UMemory::Dispose(client);
+      UTransport::Dispose(conn);
+      throw;
+    }
+    // Client activity clears the error policy.
+    mResetCount = 0;
+    mErrorCount = 0;
+    if (serveNew) ServeClient(mClientList.mCount);
+  }
+}
+
+SMyClient* CMyApplication::FindClient(TTransport connection) const {
+  auto it = mClientIndex.find(connection);
+  return it == mClientIndex.end() ? nullptr : it->second;
+}
+
+bool CMyApplication::ServeClient(Uint32 index) {
+  auto* client = static_cast<SMyClient*>(mClientList.GetItem(index));
+  if (!client) return false;
+  TTransport conn = client->mConnection;
+  if (!UTransport::IsConnected(conn)) {
+    mClientList.RemoveItemAt(index);
+    mClientIndex.erase(conn);
+    UMemory::Dispose(client);
+    UTransport::Dispose(conn);
+    return false;
+  }
+  if (UTransport::IsDisconnecting(conn)) return true;
+  if (UTransport::GetReceiveSize(conn) < sizeof(kHandshake)) return true;
+  Uint8 handshake[sizeof(kHandshake)];
+  Uint32 got = UTransport::Receive(conn, handshake, sizeof(handshake));
+  if (got == sizeof(kHandshake) && std::memcmp(handshake, kHandshake, got) == 0) {
+    UTransport::Send(conn, handshake, got);
+    ++mListingCount;
+    SendServerList(conn);
+    UpdateStats();
+  } else {
+    UTransport::Disconnect(conn);
+  }
+  return true;
+}
+
+void CMyApplication::SendServerList(TTransport connection) {
+  if (!mListingValid) {
+    BuildListing(mServerList, mListing);
+    mListingValid = true;
+  }
+  Uint32 start = 0;
+  for (Uint32 end : mListing.batchEnds) {
+    UTransport::Send(connection, mListing.bytes.data() + start, end - start);
+    start = end;
+  }
+}
+
+void CMyApplication::DisposeClients() {
+  // Each record leaves the list before its connection is disposed, so an
+  // error while disposing never leaves a freed record behind in the list.
+  mClientIndex.clear();
+  while (mClientList.mCount > 0) {
+    auto* client = static_cast<SMyClient*>(mClientList.RemoveItemAt(mClientList.mCount));
+    TTransport conn = client->mConnection;
+    UMemory::Dispose(client);
+    UTransport::Dispose(conn);
+  }
+  mClientList.Clear();
+}

@@ -1,0 +1,8 @@
+// Start-up steps of the tracker process outside the application object.
+#pragma once
+
+// Raises the soft limit of open descriptors to the hard limit (best effort).
+void RaiseOpenFileLimit();
+// The tracker main: transport start-up, then the application object built,
+// started, run and destroyed, with an escaping error shown and ending it.
+void TrackerMain();

@@ -1,0 +1,514 @@
+// URegularTransport: the socket transport's records, send queue, receive paths
+// and the turning of socket readiness into owner messages. The socket calls
+// themselves live in the platform half, URegularTransport(P).cpp.
+//
+// Invariants: sendQueue..sendTail is the ordered list of bytes the socket has
+// not taken; only its head may be partly written. receiveBuffer holds
+// read-ahead bytes [receiveOffset, receiveEnd) and exists only while bytes
+// are stored. A record is found from its socket's readiness report directly
+// (the platform queue carries the record), so an event costs O(1) whatever
+// the number of open transports.
+#include "transport/URegularTransport.h"
+
+#include <cstring>
+
+#include "foundation/CPtrList.h"
+#include "foundation/UDebug.h"
+#include "foundation/UError.h"
+#include "foundation/UMemory.h"
+#include "shell/UApplication.h"
+#include "transport/URegularTransport(P).h"
+
+namespace OS = URegularTransport::Platform;
+
+namespace {
+
+const char kModule[] = "URegularTransport";
+constexpr int kListenBacklog = 10;
+constexpr Uint32 kBufferTag = 0x53656E64;  // marks a live transport buffer
+
+// One queued piece of outgoing data; header and data are one block.
+struct SSendBuffer {
+  SSendBuffer* next;
+  Uint32 sentOffset;
+  Uint32 size;
+  Uint32 tag;
+  Uint8* Data() { return reinterpret_cast<Uint8*>(this + 1); }
+};
+static_assert(sizeof(SSendBuffer) % 8 == 0, "transport buffer data stays aligned");
+
+}  // namespace
+
+struct SRegularTransport {
+  int socket;
+  SSendBuffer* sendQueue;
+  SSendBuffer* sendTail;
+  TMessageProc proc;
+  void* context;
+  void* object;
+  Uint32 localIP;
+  Uint8* receiveBuffer;
+  Uint32 receiveCapacity;
+  Uint32 receiveEnd;
+  Uint32 receiveOffset;
+  Uint32 receiveThreshold;
+  bool isBound;
+  bool isConnected;
+  bool closeWhenSent;
+  bool isStream;
+  bool isListening;
+  bool isSendingShut;      // our side has sent its close
+  bool sendErrorReported;  // a failing socket is reported once, not per event
+};
+
+namespace {
+
+void RaiseSocketError(long negativeErrno, Uint32 line) {
+  UError::RaiseOSCode(UError::TranslateErrno(static_cast<int>(-negativeErrno)), kModule, line);
+}
+
+void CheckRecord(const SRegularTransport* t, Uint32 line) {
+  if (t == nullptr) UError::Raise(errorType_Misc, 2, kModule, line);
+}
+
+SSendBuffer* HeaderOf(const void* data) {
+  return reinterpret_cast<SSendBuffer*>(const_cast<Uint8*>(static_cast<const Uint8*>(data)) -
+                                        sizeof(SSendBuffer));
+}
+
+void FreeSendBuffer(SSendBuffer* b) {
+  b->tag = 0;
+  UMemory::Dispose(b);
+}
+
+// Frees the whole queue. A buffer without its tag means the chain is damaged;
+// it is reported and the rest is left alone rather than freeing garbage.
+void FreeSendQueue(SRegularTransport* t) {
+  SSendBuffer* b = t->sendQueue;
+  t->sendQueue = t->sendTail = nullptr;
+  while (b != nullptr) {
+    if (b->tag != kBufferTag) {
+      UDebug::Alert("URegularTransport::Dispose - bad send buffers!");
+      return;
+    }
+    SSendBuffer* next = b->next;
+    FreeSendBuffer(b);
+    b = next;
+  }
+}
+
+void FreeReceiveBuffer(SRegularTransport* t) {
+  if (t->receiveBuffer != nullptr) UMemory::Dispose(t->receiveBuffer);
+  t->receiveBuffer = nullptr;
+  t->receiveCapacity = t->receiveEnd = t->receiveOffset = 0;
+}
+
+Uint32 Stored(const SRegularTransport* t) {
+  return t->receiveEnd - t->receiveOffset;
+}
+
+void Post(SRegularTransport* t, Uint32 code) {
+  if (t->proc != nullptr)
+    UApplication::PostMessage(code, nullptr, 0, 0, t->proc, t->context, t->object);
+}
+
+void Enqueue(SRegularTransport* t, SSendBuffer* b) {
+  b->next = nullptr;
+  if (t->sendTail != nullptr)
+    t->sendTail->next = b;
+  else
+    t->sendQueue = b;
+  t->sendTail = b;
+}
+
+// Writes what the socket takes at once; only for an empty queue.
+Uint32 WriteNow(SRegularTransport* t, const void* data, Uint32 size) {
+  long n = OS::Send(t->socket, data, size);
+  return n > 0 ? static_cast<Uint32>(n) : 0;
+}
+
+void ShutSending(SRegularTransport* t) {
+  if (t->isSendingShut) return;
+  t->isSendingShut = true;
+  OS::ShutdownSending(t->socket);
+}
+
+void DrainSendQueue(SRegularTransport* t) {
+  while (SSendBuffer* b = t->sendQueue) {
+    Uint32 left = b->size - b->sentOffset;
+    long n = OS::Send(t->socket, b->Data() + b->sentOffset, left);
+    if (n == static_cast<long>(left)) {
+      t->sendQueue = b->next;
+      if (t->sendQueue == nullptr) t->sendTail = nullptr;
+      FreeSendBuffer(b);
+      continue;
+    }
+    if (n > 0) {
+      b->sentOffset += static_cast<Uint32>(n);
+      break;
+    }
+    if (n < 0 && !OS::IsWouldBlock(n) && !OS::IsConnectionGone(n) && !t->sendErrorReported) {
+      t->sendErrorReported = true;
+      UDebug::Alert("Winsock error attempting to send data:  %d\rSize of data:  %lu",
+                    int(UError::TranslateErrno(static_cast<int>(-n))),
+                    static_cast<unsigned long>(URegularTransport::GetUnsentSize(t)));
+    }
+    break;
+  }
+  if (t->sendQueue == nullptr && t->closeWhenSent) ShutSending(t);
+}
+
+// Reads ahead toward the threshold and announces data once it is reached.
+void ThresholdRead(SRegularTransport* t, Uint32 waiting) {
+  if (Stored(t) < t->receiveThreshold && waiting > 0) {
+    Uint32 want = t->receiveThreshold - Stored(t);
+    if (want > waiting) want = waiting;
+    if (t->receiveOffset > 0) {  // keep stored bytes at the front
+      std::memmove(t->receiveBuffer, t->receiveBuffer + t->receiveOffset, Stored(t));
+      t->receiveEnd -= t->receiveOffset;
+      t->receiveOffset = 0;
+    }
+    if (t->receiveEnd + want > t->receiveCapacity) {
+      Uint32 capacity = t->receiveEnd + want;
+      t->receiveBuffer = static_cast<Uint8*>(t->receiveBuffer == nullptr
+                                                 ? UMemory::New(capacity)
+                                                 : UMemory::Reallocate(t->receiveBuffer, capacity));
+      t->receiveCapacity = capacity;
+    }
+    long n = OS::Receive(t->socket, t->receiveBuffer + t->receiveEnd, want);
+    if (n > 0) t->receiveEnd += static_cast<Uint32>(n);
+    if (t->receiveEnd == 0) FreeReceiveBuffer(t);
+  }
+  if (Stored(t) >= t->receiveThreshold) {
+    t->receiveThreshold = 0;
+    Post(t, msgTransportDataArrived);
+  }
+}
+
+void OnReadable(SRegularTransport* t) {
+  if (t->proc == nullptr) return;
+  if (!t->isStream) {
+    Post(t, msgTransportDataArrived);
+    return;
+  }
+  if (!t->isConnected) return;
+  long waiting = OS::BytesWaiting(t->socket);
+  if (waiting <= 0) return;  // nothing new (already taken, or end of stream)
+  if (t->receiveThreshold == 0)
+    Post(t, msgTransportDataArrived);
+  else
+    ThresholdRead(t, static_cast<Uint32>(waiting));
+}
+
+SRegularTransport* NewRecord(int fd, bool isStream) {
+  SRegularTransport* t;
+  try {
+    t = static_cast<SRegularTransport*>(UMemory::NewClear(sizeof(SRegularTransport)));
+  } catch (...) {
+    OS::Close(fd);
+    throw;
+  }
+  t->socket = fd;
+  t->isStream = isStream;
+  return t;
+}
+
+}  // namespace
+
+void URegularTransport::Platform::HandleEvents(SRegularTransport* t, unsigned events) {
+  try {
+    if (t->isListening) {
+      if (events & kEventRead) Post(t, msgTransportConnectRequest);
+      return;
+    }
+    if (events & kEventWrite) DrainSendQueue(t);
+    if (events & kEventRead) OnReadable(t);
+    if ((events & kEventClose) && t->isStream && t->isConnected) {
+      t->isConnected = false;
+      Post(t, msgTransportDisconnected);
+    }
+  } catch (const SError&) {
+    // Only an exhausted heap gets here; the notice is lost, the loop goes on.
+  }
+}
+
+namespace URegularTransport {
+
+void Init() {
+  Platform::Init();
+}
+
+SRegularTransport* New(uint32_t protocol) {
+  if (protocol != kTCPProtocol && protocol != kUDPProtocol)
+    UError::Raise(errorType_Transport, 107, kModule, __LINE__);
+  bool isStream = protocol == kTCPProtocol;
+  int fd = OS::OpenSocket(isStream);
+  if (fd < 0) RaiseSocketError(fd, __LINE__);
+  SRegularTransport* t = NewRecord(fd, isStream);
+  try {
+    OS::Register(fd, t);
+  } catch (...) {
+    OS::Close(fd);
+    UMemory::Dispose(t);
+    throw;
+  }
+  return t;
+}
+
+void Dispose(SRegularTransport* t) {
+  if (t == nullptr) return;
+  OS::Close(t->socket);
+  FreeReceiveBuffer(t);
+  FreeSendQueue(t);
+  if (t->proc != nullptr && t->object != nullptr)
+    UApplication::FlushMessages(t->proc, t->context, t->object);
+  UMemory::Dispose(t);
+}
+
+void SetMessageHandler(SRegularTransport* t, TMessageProc proc, void* context, void* object) {
+  CheckRecord(t, __LINE__);
+  t->proc = proc;
+  t->context = context;
+  t->object = object;
+}
+
+void SetLocalIP(SRegularTransport* t, uint32_t host) {
+  CheckRecord(t, __LINE__);
+  if (host != t->localIP) {
+    t->localIP = host;
+    t->isBound = false;
+  }
+}
+
+void Listen(SRegularTransport* t, const SIPAddress* address, uint32_t size) {
+  CheckRecord(t, __LINE__);
+  if (address == nullptr) UError::Raise(errorType_Misc, 2, kModule, __LINE__);
+  if (size < sizeof(SIPAddress) || address->type != kIPAddressType)
+    UError::Raise(errorType_Transport, 101, kModule, __LINE__);
+  int r = OS::Bind(t->socket, t->localIP, address->port, t->isStream);
+  if (r < 0) RaiseSocketError(r, __LINE__);
+  t->isBound = true;
+  if (t->isStream) {
+    r = OS::Listen(t->socket, kListenBacklog);
+    if (r < 0) RaiseSocketError(r, __LINE__);
+    t->isListening = true;
+  }
+}
+
+SRegularTransport* Accept(SRegularTransport* t, SIPAddress* outAddress, uint32_t* ioSize) {
+  if (t == nullptr) return nullptr;
+  SIPAddress peer;
+  int fd = OS::Accept(t->socket, &peer);
+  if (fd < 0) return nullptr;
+  OS::Rearm(t->socket);  // announce the next pending connection, if any
+  if (outAddress != nullptr && ioSize != nullptr) {
+    if (*ioSize >= sizeof(SIPAddress)) {
+      *outAddress = peer;
+      *ioSize = sizeof(SIPAddress);
+    } else {
+      *ioSize = 0;
+    }
+  }
+  SRegularTransport* c = NewRecord(fd, t->isStream);
+  c->isConnected = true;
+  try {
+    OS::Register(fd, c);
+  } catch (...) {
+    OS::Close(fd);
+    UMemory::Dispose(c);
+    throw;
+  }
+  return c;
+}
+
+bool IsConnected(SRegularTransport* t) {
+  return t != nullptr && t->isConnected;
+}
+
+void Disconnect(SRegularTransport* t) {
+  if (t == nullptr) return;
+  ShutSending(t);
+  FreeSendQueue(t);
+}
+
+bool IsDisconnecting(SRegularTransport* t) {
+  return t != nullptr && t->closeWhenSent;
+}
+
+void Send(SRegularTransport* t, const void* data, uint32_t size) {
+  CheckRecord(t, __LINE__);
+  if (size == 0) return;
+  if (data == nullptr) UError::Raise(errorType_Misc, 2, kModule, __LINE__);
+  Uint32 written = t->sendQueue == nullptr ? WriteNow(t, data, size) : 0;
+  if (written == size) return;
+  Uint32 rest = size - written;
+  void* copy = NewBuffer(rest);
+  std::memcpy(copy, static_cast<const Uint8*>(data) + written, rest);
+  Enqueue(t, HeaderOf(copy));
+}
+
+void SendBuffer(SRegularTransport* t, void* buffer) {
+  CheckRecord(t, __LINE__);
+  if (buffer == nullptr) UError::Raise(errorType_Misc, 2, kModule, __LINE__);
+  SSendBuffer* b = HeaderOf(buffer);
+  if (t->sendQueue == nullptr) {
+    b->sentOffset = b->size == 0 ? 0 : WriteNow(t, buffer, b->size);
+    if (b->sentOffset == b->size) {
+      FreeSendBuffer(b);
+      return;
+    }
+  }
+  Enqueue(t, b);
+}
+
+void CloseWhenSent(SRegularTransport* t) {
+  if (t == nullptr) return;
+  if (t->sendQueue == nullptr)
+    Disconnect(t);
+  else
+    t->closeWhenSent = true;
+}
+
+uint32_t GetUnsentSize(SRegularTransport* t) {
+  Uint32 total = 0;
+  if (t == nullptr) return 0;
+  for (SSendBuffer* b = t->sendQueue; b != nullptr; b = b->next) total += b->size - b->sentOffset;
+  return total;
+}
+
+void TakeUnsentData(SRegularTransport* t, CPtrList& list) {
+  CheckRecord(t, __LINE__);
+  while (SSendBuffer* b = t->sendQueue) {
+    // A partly written buffer gives up its written part, so the salvaged
+    // bytes continue the stream exactly where the socket stopped.
+    if (b->sentOffset > 0) {
+      std::memmove(b->Data(), b->Data() + b->sentOffset, b->size - b->sentOffset);
+      b->size -= b->sentOffset;
+      b->sentOffset = 0;
+    }
+    // The item is made before the buffer leaves the queue: if it cannot be
+    // made, nothing is lost or leaked.
+    auto item = static_cast<SSavedSend*>(UMemory::New(sizeof(SSavedSend)));
+    item->data = b->Data();
+    item->size = b->size;
+    item->isCopy = false;
+    try {
+      list.AddItem(item);
+    } catch (...) {
+      UMemory::Dispose(item);
+      throw;
+    }
+    t->sendQueue = b->next;
+    b->next = nullptr;
+  }
+  t->sendTail = nullptr;
+}
+
+uint32_t Receive(SRegularTransport* t, void* buffer, uint32_t maxSize) {
+  if (t == nullptr || buffer == nullptr || maxSize == 0) return 0;
+  Uint8* out = static_cast<Uint8*>(buffer);
+  Uint32 copied = Stored(t) < maxSize ? Stored(t) : maxSize;
+  if (copied > 0) {
+    std::memcpy(out, t->receiveBuffer + t->receiveOffset, copied);
+    t->receiveOffset += copied;
+    if (Stored(t) == 0) FreeReceiveBuffer(t);
+  }
+  Uint32 asked = maxSize - copied;
+  Uint32 got = 0;
+  if (asked > 0) {
+    long n = OS::Receive(t->socket, out + copied, asked);
+    got = n > 0 ? static_cast<Uint32>(n) : 0;
+    // A read that filled the request may have left bytes behind; they get a
+    // fresh notice, as the data that nobody has looked at yet.
+    if (got == asked && OS::BytesWaiting(t->socket) > 0) OS::Rearm(t->socket);
+  }
+  if (copied + got == 0) return 0;
+  t->receiveThreshold = 0;
+  return copied + got;
+}
+
+uint32_t GetReceiveSize(SRegularTransport* t) {
+  if (t == nullptr) return 0;
+  long waiting = OS::BytesWaiting(t->socket);
+  return Stored(t) + (waiting > 0 ? static_cast<Uint32>(waiting) : 0);
+}
+
+bool ReceiveFrom(SRegularTransport* t, SIPAddress* outAddress, uint32_t* ioAddressSize,
+                 void* buffer, uint32_t* ioSize) {
+  long n = -1;
+  SIPAddress peer;
+  if (t != nullptr && ioSize != nullptr && (buffer != nullptr || *ioSize == 0))
+    n = OS::ReceiveFrom(t->socket, buffer, *ioSize, &peer);
+  if (n < 0) {
+    if (ioSize != nullptr) *ioSize = 0;
+    if (ioAddressSize != nullptr) *ioAddressSize = 0;
+    return false;
+  }
+  *ioSize = static_cast<Uint32>(n);  // a longer datagram was cut to the capacity
+  if (ioAddressSize != nullptr) {
+    if (outAddress != nullptr && *ioAddressSize >= sizeof(SIPAddress)) {
+      *outAddress = peer;
+      *ioAddressSize = sizeof(SIPAddress);
+    } else {
+      *ioAddressSize = 0;
+    }
+  }
+  OS::Rearm(t->socket);  // the next datagram, if one waits, gets its own notice
+  return true;
+}
+
+void SetReceiveThreshold(SRegularTransport* t, uint32_t count) {
+  CheckRecord(t, __LINE__);
+  t->receiveThreshold = count;
+  if (count == 0) return;
+  long waiting = OS::BytesWaiting(t->socket);
+  if (waiting > 0) ThresholdRead(t, static_cast<Uint32>(waiting));
+}
+
+bool ReceiveAll(SRegularTransport* t, void** outBuffer, uint32_t* outSize) {
+  if (outBuffer != nullptr) *outBuffer = nullptr;
+  if (outSize != nullptr) *outSize = 0;
+  if (t == nullptr || outBuffer == nullptr || outSize == nullptr) return false;
+  Uint32 stored = Stored(t);
+  long w = OS::BytesWaiting(t->socket);
+  Uint32 waiting = w > 0 ? static_cast<Uint32>(w) : 0;
+  if (stored + waiting == 0) return false;
+  Uint8* all = static_cast<Uint8*>(NewBuffer(stored + waiting));
+  if (stored > 0) std::memcpy(all, t->receiveBuffer + t->receiveOffset, stored);
+  FreeReceiveBuffer(t);
+  Uint32 got = 0;
+  if (waiting > 0) {
+    long n = OS::Receive(t->socket, all + stored, waiting);
+    got = n > 0 ? static_cast<Uint32>(n) : 0;
+  }
+  if (stored + got == 0) {
+    DisposeBuffer(all);
+    return false;
+  }
+  HeaderOf(all)->size = stored + got;
+  *outBuffer = all;
+  *outSize = stored + got;
+  t->receiveThreshold = 0;
+  return true;
+}
+
+void* NewBuffer(uint32_t size) {
+  if (size > UINT32_MAX - sizeof(SSendBuffer))
+    UError::Raise(errorType_Memory, 101, kModule, __LINE__);
+  auto b = static_cast<SSendBuffer*>(UMemory::New(Uint32(sizeof(SSendBuffer) + size)));
+  b->next = nullptr;
+  b->sentOffset = 0;
+  b->size = size;
+  b->tag = kBufferTag;
+  return b->Data();
+}
+
+uint32_t GetBufferSize(const void* buffer) {
+  return buffer == nullptr ? 0 : HeaderOf(buffer)->size;
+}
+
+void DisposeBuffer(void* buffer) {
+  if (buffer != nullptr) FreeSendBuffer(HeaderOf(buffer));
+}
+
+}  // namespace URegularTransport
