@@ -39,7 +39,9 @@ class CLockedBits {
 
 }  // namespace
 
-CBoolArray::~CBoolArray() { Clear(); }
+CBoolArray::~CBoolArray() {
+  Clear();
+}
 
 Uint32 CBoolArray::InsertItems(Uint32 index, Uint32 n, bool value) {
   if (index == 0) index = 1;

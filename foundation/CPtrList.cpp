@@ -12,7 +12,9 @@ constexpr Uint32 kFirstCapacity = 8;
 constexpr Uint32 kMaxSpare = 32;
 }  // namespace
 
-CPtrList::~CPtrList() { Clear(); }
+CPtrList::~CPtrList() {
+  Clear();
+}
 
 void CPtrList::Grow() {
   const Uint32 capacity = mCapacity == 0 ? kFirstCapacity : ((mCapacity + 15) & ~Uint32(7));
@@ -35,7 +37,9 @@ void CPtrList::ShrinkIfSparse() {
   }
 }
 
-Uint32 CPtrList::AddItem(void* item) { return InsertItem(mCount + 1, item); }
+Uint32 CPtrList::AddItem(void* item) {
+  return InsertItem(mCount + 1, item);
+}
 
 Uint32 CPtrList::InsertItem(Uint32 index, void* item) {
   if (item == nullptr) UError::Raise(errorType_Misc, 2, kModule, __LINE__);

@@ -48,8 +48,9 @@ void Log(const char* fmt, ...) {
   va_end(args);
   text[n++] = '\r';
 
-  static const Uint8 kName[] = "\x0C"
-                               "debuglog.txt";
+  static const Uint8 kName[] =
+      "\x0C"
+      "debuglog.txt";
   TFSRef ref = nullptr;
   try {
     ref = UFileSys::New(UFileSys::kAppFolder, nullptr, kName, 0, nullptr);

@@ -20,48 +20,48 @@ struct SOSMapping {
 // Sorted by number; searched by bisection. Numbers below 10000 are the
 // original platform's file-system numbers, the rest its socket numbers.
 constexpr SOSMapping kOSMap[] = {
-    {2, 4, 103},       // file not found
-    {3, 4, 102},       // path not found
-    {5, 4, 117},       // access denied
-    {8, 3, 101},       // not enough memory
-    {14, 3, 101},      // out of memory
-    {15, 4, 105},      // invalid drive
-    {17, 4, 129},      // not same device
-    {19, 4, 111},      // write protect
-    {32, 4, 116},      // sharing violation
-    {50, 4, 110},      // not supported
-    {52, 4, 115},      // duplicate name
-    {80, 4, 115},      // file exists
-    {108, 4, 112},     // drive locked
-    {112, 4, 101},     // disk full
-    {120, 4, 110},     // call not implemented
-    {123, 4, 119},     // invalid name
-    {161, 4, 119},     // bad path name
-    {183, 4, 115},     // already exists
-    {206, 4, 119},     // file name exceeds range
-    {1393, 4, 106},    // disk corrupt
-    {1400, 3, 102},    // invalid window handle
-    {1413, 1, 11},     // invalid index
-    {10048, 8, 112},   // address in use
-    {10049, 8, 112},   // address not available
-    {10050, 8, 106},   // network down
-    {10051, 8, 106},   // network unreachable
-    {10052, 8, 106},   // network reset
-    {10053, 8, 100},   // connection aborted
-    {10054, 8, 100},   // connection reset
-    {10055, 8, 100},   // no buffer space
-    {10056, 8, 100},   // already connected
-    {10057, 8, 100},   // not connected
-    {10058, 8, 100},   // shut down
-    {10059, 8, 100},   // too many references
-    {10060, 8, 103},   // timed out
-    {10061, 8, 104},   // connection refused
-    {10062, 8, 100},   // loop
-    {10063, 8, 100},   // name too long
-    {10064, 8, 103},   // host down
-    {10065, 8, 106},   // host unreachable
-    {11001, 8, 101},   // host not found
-    {11002, 8, 101},   // try again
+    {2, 4, 103},      // file not found
+    {3, 4, 102},      // path not found
+    {5, 4, 117},      // access denied
+    {8, 3, 101},      // not enough memory
+    {14, 3, 101},     // out of memory
+    {15, 4, 105},     // invalid drive
+    {17, 4, 129},     // not same device
+    {19, 4, 111},     // write protect
+    {32, 4, 116},     // sharing violation
+    {50, 4, 110},     // not supported
+    {52, 4, 115},     // duplicate name
+    {80, 4, 115},     // file exists
+    {108, 4, 112},    // drive locked
+    {112, 4, 101},    // disk full
+    {120, 4, 110},    // call not implemented
+    {123, 4, 119},    // invalid name
+    {161, 4, 119},    // bad path name
+    {183, 4, 115},    // already exists
+    {206, 4, 119},    // file name exceeds range
+    {1393, 4, 106},   // disk corrupt
+    {1400, 3, 102},   // invalid window handle
+    {1413, 1, 11},    // invalid index
+    {10048, 8, 112},  // address in use
+    {10049, 8, 112},  // address not available
+    {10050, 8, 106},  // network down
+    {10051, 8, 106},  // network unreachable
+    {10052, 8, 106},  // network reset
+    {10053, 8, 100},  // connection aborted
+    {10054, 8, 100},  // connection reset
+    {10055, 8, 100},  // no buffer space
+    {10056, 8, 100},  // already connected
+    {10057, 8, 100},  // not connected
+    {10058, 8, 100},  // shut down
+    {10059, 8, 100},  // too many references
+    {10060, 8, 103},  // timed out
+    {10061, 8, 104},  // connection refused
+    {10062, 8, 100},  // loop
+    {10063, 8, 100},  // name too long
+    {10064, 8, 103},  // host down
+    {10065, 8, 106},  // host unreachable
+    {11001, 8, 101},  // host not found
+    {11002, 8, 101},  // try again
 };
 static_assert(sizeof kOSMap / sizeof kOSMap[0] == 42);
 
@@ -72,7 +72,9 @@ UError::TAlertHook gAlertHook = nullptr;
 
 // No catalogue is installed in this program; the lookup always yields
 // nothing. Kept as the single place a catalogue would be consulted.
-Uint32 LookUpCatalogue(Int16 /*type*/, Int16 /*id*/, char* /*buf*/, Uint32 /*max*/) { return 0; }
+Uint32 LookUpCatalogue(Int16 /*type*/, Int16 /*id*/, char* /*buf*/, Uint32 /*max*/) {
+  return 0;
+}
 
 // Box text: message (<= 255), CR CR, identification (<= 128).
 Uint32 ComposeAlertText(const SError& err, char (&text)[1024]) {

@@ -42,8 +42,8 @@ namespace UError {
 
 // Box shown by Alert: caption "ERROR", text = message (<= 255), two line
 // breaks, identification (<= 128). The text is composed with CR CR and handed
-// over with LF line breaks, as displays expect. Without a hook the text goes to standard error and Alert returns at once;
-// the GUI layer registers a hook at start-up to show a real modal box.
+// over with LF line breaks, as displays expect. Without a hook the text goes to standard error and
+// Alert returns at once; the GUI layer registers a hook at start-up to show a real modal box.
 using TAlertHook = void (*)(const char* caption, const char* text);
 TAlertHook SetAlertHook(TAlertHook hook);  // returns the previous hook
 
@@ -76,7 +76,6 @@ void AppendToLog(TFSRef fileRef, const SError& err);
 // of the environment); returns the count (at most max, no terminator).
 Uint32 GetTimeStamp(char* buf, Uint32 max);
 // Composes the log line from a given timestamp; at most max (<= 255 used).
-Uint32 FormatLogLine(char* buf, Uint32 max, const char* stamp, Uint32 stampSize,
-                     const SError& err);
+Uint32 FormatLogLine(char* buf, Uint32 max, const char* stamp, Uint32 stampSize, const SError& err);
 
 }  // namespace UError

@@ -148,6 +148,8 @@ const char* GetPath(TFSRef ref) {
   return ref->path;
 }
 
-bool IsOpen(TFSRef ref) { return ref != nullptr && ref->fd >= 0; }
+bool IsOpen(TFSRef ref) {
+  return ref != nullptr && ref->fd >= 0;
+}
 
 }  // namespace UFileSys

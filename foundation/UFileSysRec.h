@@ -8,9 +8,9 @@
 #include "foundation/Types.h"
 
 struct SFSRefRec {
-  int fd;          // -1 while closed
+  int fd;  // -1 while closed
   Uint32 pathLength;
-  char* path;      // UMemory block, NUL-terminated
+  char* path;  // UMemory block, NUL-terminated
 };
 
 namespace UFileSys::Platform {

@@ -35,9 +35,13 @@ std::unordered_set<SHandleRec*>& Registry() {
   return *live;
 }
 
-bool IsKnown(THdl h) { return Registry().count(h) != 0; }
+bool IsKnown(THdl h) {
+  return Registry().count(h) != 0;
+}
 
-bool IsAligned(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 3) == 0; }
+bool IsAligned(const void* p) {
+  return (reinterpret_cast<std::uintptr_t>(p) & 3) == 0;
+}
 
 // A usable handle or a raise: 1/2 for null, and for an unknown one after the
 // alert (its record cannot be trusted).
@@ -148,7 +152,9 @@ TPtr Reallocate(TPtr p, Uint32 size) {
 
 // ---- handles ----
 
-THdl NewHandle(Int32 size) { return MakeHandle(size, false); }
+THdl NewHandle(Int32 size) {
+  return MakeHandle(size, false);
+}
 
 THdl NewHandle(const void* data, Int32 size) {
   THdl h = MakeHandle(size, false);
@@ -156,7 +162,9 @@ THdl NewHandle(const void* data, Int32 size) {
   return h;
 }
 
-THdl NewHandleClear(Int32 size) { return MakeHandle(size, true); }
+THdl NewHandleClear(Int32 size) {
+  return MakeHandle(size, true);
+}
 
 void Dispose(THdl h) {
   if (h == nullptr) return;
@@ -174,7 +182,9 @@ void Dispose(THdl h) {
   std::free(h);
 }
 
-Uint32 GetSize(THdl h) { return Check(h, __LINE__)->size; }
+Uint32 GetSize(THdl h) {
+  return Check(h, __LINE__)->size;
+}
 
 void SetSize(THdl h, Int32 size) {
   SHandleRec* r = CheckResizable(h, __LINE__);
@@ -215,7 +225,9 @@ void Unlock(THdl h) {
   --h->lockCount;
 }
 
-Uint32 GetLockCount(THdl h) { return (h != nullptr && IsKnown(h)) ? h->lockCount : 0; }
+Uint32 GetLockCount(THdl h) {
+  return (h != nullptr && IsKnown(h)) ? h->lockCount : 0;
+}
 
 void Set(THdl h, const void* data, Uint32 size) {
   SHandleRec* r = CheckResizable(h, __LINE__);
@@ -287,7 +299,9 @@ Uint32 ReadLong(THdl h, Uint32 offset) {
   return v;
 }
 
-void SetPurgeable(THdl h) { Check(h, __LINE__)->purgeable = true; }
+void SetPurgeable(THdl h) {
+  Check(h, __LINE__)->purgeable = true;
+}
 
 bool IsPurged(THdl h) {
   SHandleRec* r = Check(h, __LINE__);

@@ -39,7 +39,9 @@ void Fill(void* dst, Uint32 size, Uint8 byte) {
   if (size != 0) std::memset(dst, byte, size);
 }
 
-void Clear(void* dst, Uint32 size) { Fill(dst, size, 0); }
+void Clear(void* dst, Uint32 size) {
+  Fill(dst, size, 0);
+}
 
 bool Equal(const void* a, const void* b, Uint32 size) {
   return size == 0 || std::memcmp(a, b, size) == 0;

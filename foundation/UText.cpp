@@ -101,24 +101,45 @@ constexpr Uint32 kScratch = 512;
 
 namespace UText {
 
-Uint8 GetClass(Uint8 c) { return kClasses[c]; }
-bool IsSpace(Uint8 c) { return (kClasses[c] & (kClassSpaceControl | kClassSpace)) != 0; }
-bool IsPrintable(Uint8 c) {
-  return (kClasses[c] & (kClassSpace | kClassPunct | kClassDigit | kClassLower | kClassUpper)) !=
-         0;
+Uint8 GetClass(Uint8 c) {
+  return kClasses[c];
 }
-bool IsControl(Uint8 c) { return (kClasses[c] & (kClassControl | kClassSpaceControl)) != 0; }
-bool IsPunct(Uint8 c) { return (kClasses[c] & kClassPunct) != 0; }
-bool IsDigit(Uint8 c) { return (kClasses[c] & kClassDigit) != 0; }
-bool IsHex(Uint8 c) { return (kClasses[c] & kClassHex) != 0; }
-bool IsLower(Uint8 c) { return (kClasses[c] & kClassLower) != 0; }
-bool IsUpper(Uint8 c) { return (kClasses[c] & kClassUpper) != 0; }
-bool IsAlpha(Uint8 c) { return (kClasses[c] & (kClassLower | kClassUpper)) != 0; }
+bool IsSpace(Uint8 c) {
+  return (kClasses[c] & (kClassSpaceControl | kClassSpace)) != 0;
+}
+bool IsPrintable(Uint8 c) {
+  return (kClasses[c] & (kClassSpace | kClassPunct | kClassDigit | kClassLower | kClassUpper)) != 0;
+}
+bool IsControl(Uint8 c) {
+  return (kClasses[c] & (kClassControl | kClassSpaceControl)) != 0;
+}
+bool IsPunct(Uint8 c) {
+  return (kClasses[c] & kClassPunct) != 0;
+}
+bool IsDigit(Uint8 c) {
+  return (kClasses[c] & kClassDigit) != 0;
+}
+bool IsHex(Uint8 c) {
+  return (kClasses[c] & kClassHex) != 0;
+}
+bool IsLower(Uint8 c) {
+  return (kClasses[c] & kClassLower) != 0;
+}
+bool IsUpper(Uint8 c) {
+  return (kClasses[c] & kClassUpper) != 0;
+}
+bool IsAlpha(Uint8 c) {
+  return (kClasses[c] & (kClassLower | kClassUpper)) != 0;
+}
 bool IsAlphaNumeric(Uint8 c) {
   return (kClasses[c] & (kClassLower | kClassUpper | kClassDigit)) != 0;
 }
-Uint8 ToLower(Uint8 c) { return (c >= 'A' && c <= 'Z') ? static_cast<Uint8>(c + 32) : c; }
-Uint8 ToUpper(Uint8 c) { return (c >= 'a' && c <= 'z') ? static_cast<Uint8>(c - 32) : c; }
+Uint8 ToLower(Uint8 c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<Uint8>(c + 32) : c;
+}
+Uint8 ToUpper(Uint8 c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<Uint8>(c - 32) : c;
+}
 
 int CompareInsensitive(const void* a, const void* b, Uint32 size) {
   const Uint8* pa = static_cast<const Uint8*>(a);
@@ -320,7 +341,9 @@ Uint32 FormatArgs(void* buf, Uint32 maxSize, const char* fmt, va_list args) {
           Uint32 v = va_arg(ap, Uint32);
           mag = half ? static_cast<Uint16>(v) : v;
         }
-        const Uint32 base = (conv == 'o') ? 8 : (conv == 'x' || conv == 'X' || conv == 'p') ? 16 : 10;
+        const Uint32 base = (conv == 'o')                                 ? 8
+                            : (conv == 'x' || conv == 'X' || conv == 'p') ? 16
+                                                                          : 10;
         const char* digitsOf = (conv == 'x') ? "0123456789abcdef" : "0123456789ABCDEF";
         const bool hexPrefix = alt && (conv == 'x' || conv == 'X');
         Int64 minDigits;

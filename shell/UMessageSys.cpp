@@ -163,7 +163,7 @@ bool Execute(TMessageSys sys, const uint32_t* filter) {
     try {
       proc(context, m->object, m->code, m->hasData ? DataOf(m) : nullptr, m->size);
     } catch (const SError& err) {
-      if (true) {
+      if (m->code != msgError) {
         try {
           Post(sys, msgError, &err, sizeof(SError), kPriorityError, nullptr, nullptr, nullptr);
         } catch (...) {

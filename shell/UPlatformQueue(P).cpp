@@ -239,7 +239,7 @@ static unsigned DispatchBatch(int timeoutMs) {
     int fd = static_cast<int>(static_cast<uint32_t>(events[i].data.u64));
     uint32_t generation = static_cast<uint32_t>(events[i].data.u64 >> 32);
     auto it = sRegs.find(fd);
-    (void)generation; if (it == sRegs.end()) continue;
+    if (it == sRegs.end() || it->second.generation != generation) continue;
     SRegistration reg = it->second;
     reg.proc(reg.context, fd, events[i].events);
     ++dispatched;

@@ -24,7 +24,7 @@ void TimerProc(uint32_t timerID) {
   STimer* t = sTimers;
   while (t && t->timerID != timerID) t = t->next;
   if (t == nullptr) return;
-  UApplication::PostMessage(msgTimer, nullptr, 0, kPriorityTimer, t->proc, t->context, t);
+  UApplication::ReplaceMessage(msgTimer, nullptr, 0, kPriorityTimer, t->proc, t->context, t);
   if (t->oneShot) {
     UPlatformQueue::KillTimer(t->timerID);
     t->timerID = 0;

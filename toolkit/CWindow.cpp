@@ -66,13 +66,18 @@ void CWindow::ComputeAutoPosition(uint32_t position, const SRect& area, int32_t 
 }
 
 void CWindow::Show() {
-  if (!mPositioned && mAutoPosition != kAutoPositionNone && UToolkit::IsOpen()) {
-    int32_t left = x(), top = y();
+  if (!UToolkit::IsOpen()) return;
+  const bool place = !mPositioned && mAutoPosition != kAutoPositionNone;
+  int32_t left = x(), top = y();
+  if (place) {
     ComputeAutoPosition(mAutoPosition, UToolkit::GetScreenWorkArea(), w(), h(), &left, &top);
     position(left, top);
     mPositioned = true;
   }
-  if (UToolkit::IsOpen()) show();
+  show();
+  // The GUI keeps a new window at least 20 pixels below the screen's top to
+  // leave room for a title bar; move it to the position asked for.
+  if (place) UToolkit::MoveShownWindow(this, left, top);
 }
 
 void CWindow::Hide() { hide(); }

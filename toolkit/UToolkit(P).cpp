@@ -147,6 +147,12 @@ int FontFace(const char* name, uint32_t style) {
 
 int FontPixels(int points) { return (points * 96 + 36) / 72; }
 
+void MoveShownWindow(Fl_Window* window, int32_t left, int32_t top) {
+  if (!sOpen || !window->shown()) return;
+  XMoveWindow(fl_display, fl_xid(window), left, top);
+  XFlush(fl_display);
+}
+
 void Beep() {
   if (sOpen) fl_beep(FL_BEEP_DEFAULT);
 }

@@ -12,6 +12,8 @@
 #include "shell/UMessageSys.h"
 #include "toolkit/SRect.h"
 
+class Fl_Window;
+
 // Modifier bits carried in hit records and command-table entries.
 enum : uint32_t {
   kModifierShift = 0x0001,
@@ -42,6 +44,10 @@ constexpr int kDefaultFontSize = 8;
 int FontFace(const char* name, uint32_t style);
 // Font sizes are points; the screen is taken as 96 pixels per inch.
 int FontPixels(int points);
+
+// Moves a shown top-level window's content to (left, top) on the screen,
+// bypassing the GUI's own keep-on-screen adjustment.
+void MoveShownWindow(Fl_Window* window, int32_t left, int32_t top);
 
 // The system beep, and a sound resource by number (there are none: silent).
 void Beep();

@@ -2,22 +2,56 @@
 // window and its counters, the options window, window commands, the restart
 // notice and the bind-failure alert.
 //
-// Headless behaviour (no windows built): the statistics are a report on
-// standard output, one line whenever the three counters changed, at most one
-// line a second (a one-shot timer writes the last change of a busy second);
-// alerts write their title and text to standard error.
+// With a display (the first of these operations opens it) the statistics
+// window is created at start-up and shows the counters; "Options" runs the
+// options window modally; the alerts are real alert boxes.
+// Headless behaviour (no display, or a build without windows): the
+// statistics are a report on standard output, one line whenever the three
+// counters changed, at most one line a second (a one-shot timer writes the
+// last change of a busy second); alerts write their title and text to
+// standard error.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "foundation/UMemory.h"
 #include "foundation/UText.h"
 #include "shell/UClock.h"
 #include "tracker/TrackerServ.h"
+
+#if TESSALY_HAVE_GUI
+#include "toolkit/UToolkit.h"
+#include "ui/CMyOptionsWin.h"
+#include "ui/CMyStatsWin.h"
+#include "ui/MsgBox.h"
+#endif
 
 namespace {
 
 constexpr Uint64 kReportIntervalMs = 1000;
 
+#if TESSALY_HAVE_GUI
+constexpr Int16 kAlertIcon = 1000;
+constexpr Int16 kAlertSound = 1;  // the system beep
+
+// Opens the display on first use; false when running headless.
+bool HasDisplay() { return UToolkit::Open(); }
+
+void FreeItems(CPtrList& list) {
+  while (list.GetCount() != 0) UMemory::Dispose(list.RemoveItemAt(list.GetCount()));
+  list.Clear();
+}
+#endif
+
 void ShowAlert(const char* title, const char* text) {
+#if TESSALY_HAVE_GUI
+  if (HasDisplay()) {
+    Uint8 pTitle[256], pText[256];
+    MsgBox::Show(UText::MakePString(pTitle, title), UText::MakePString(pText, text), kAlertIcon,
+                 kAlertSound, false);
+    return;
+  }
+#endif
   std::fprintf(stderr, "%s: %s\n", title, text);
   std::fflush(stderr);
 }
@@ -25,16 +59,38 @@ void ShowAlert(const char* title, const char* text) {
 }  // namespace
 
 void CMyApplication::CreateStatsWindow() {
+#if TESSALY_HAVE_GUI
+  if (HasDisplay()) {
+    if (!mStatsWin) {
+      mStatsWin = new CMyStatsWin();
+      mStatsWin->Show();
+    }
+    UpdateStats();
+    return;
+  }
+#endif
   if (!mReportTimer) mReportTimer = UTimer::New(CApplication::MessageProc, this);
   WriteReport();
 }
 
 void CMyApplication::DestroyStatsWindow() {
+#if TESSALY_HAVE_GUI
+  delete mStatsWin;
+  mStatsWin = nullptr;
+#endif
   UTimer::Dispose(mReportTimer);
   mReportTimer = nullptr;
 }
 
 void CMyApplication::UpdateStats() {
+#if TESSALY_HAVE_GUI
+  if (mStatsWin) {
+    mStatsWin->SetServerCount(mServerCount);
+    mStatsWin->SetUserCount(mUserCount);
+    mStatsWin->SetListingCount(mListingCount);
+    return;
+  }
+#endif
   if (!mReportTimer) return;  // not started: nothing shows the counters yet
   if (mReported && mReportedServers == mServerCount && mReportedUsers == mUserCount &&
       mReportedListings == mListingCount) {
@@ -69,15 +125,67 @@ void CMyApplication::WriteReport() {
 }
 
 void CMyApplication::OpenOptions() {
-  // No options window without a display; the settings files are edited by
-  // hand and read at the next start.
+#if TESSALY_HAVE_GUI
+  // Without a display there is no options window; the settings files are
+  // edited by hand and read at the next start.
+  if (!HasDisplay()) return;
+  CPtrList passwords, bans;
+  std::unique_ptr<CMyOptionsWin> window;
+  try {
+    GetPasswordList(passwords);
+    GetBanList(bans);
+    window = std::make_unique<CMyOptionsWin>();
+    window->SetData(mTrackerIP, mMaxServersPerIP, &passwords, &bans);
+  } catch (...) {
+    FreeItems(passwords);
+    FreeItems(bans);
+    throw;
+  }
+  FreeItems(passwords);
+  FreeItems(bans);
+  window->Show();
+  for (;;) {
+    window->ModalStep();
+    switch (window->TakeNextHit()) {
+      case hitSave: {
+        Uint32 trackerIP = mTrackerIP, maxServersPerIP = mMaxServersPerIP;
+        window->GetData(&trackerIP, &maxServersPerIP, &passwords, &bans);
+        window.reset();
+        // Rewrites the files, re-applies a changed limit and posts the
+        // restart notice for a changed address.
+        ApplyOptions(trackerIP, maxServersPerIP, passwords, bans);
+        return;
+      }
+      case hitCancel:
+        return;
+      case hitAddPassword:
+        window->AddPassword();
+        break;
+      case hitDeletePassword:
+        window->DeletePassword();
+        break;
+      case hitAddBan:
+        window->AddBan();
+        break;
+      case hitDeleteBan:
+        window->DeleteBan();
+        break;
+      default:
+        break;
+    }
+  }
+#endif
 }
 
 void CMyApplication::HandleWindowCommand(void* window, const void* hit) {
   (void)window;
   if (!hit) return;
   Uint32 code;
+#if TESSALY_HAVE_GUI
+  code = static_cast<const SHitInfo*>(hit)->hitCode;
+#else
   std::memcpy(&code, static_cast<const Uint8*>(hit) + 4, sizeof(code));
+#endif
   if (code == cmdOptions) {
     OpenOptions();
   } else if (code == cmdCloseWindow) {

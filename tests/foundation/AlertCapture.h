@@ -36,9 +36,7 @@ class CAlertCapture {
     static std::vector<SShownBox> boxes;
     return boxes;
   }
-  static void Record(const char* caption, const char* text) {
-    Boxes().push_back({caption, text});
-  }
+  static void Record(const char* caption, const char* text) { Boxes().push_back({caption, text}); }
   UDebug::TAlertHook mOldDebug;
   UError::TAlertHook mOldError;
 };

@@ -13,7 +13,9 @@
 namespace {
 
 int gItems[64];
-void* Item(int i) { return &gItems[i]; }
+void* Item(int i) {
+  return &gItems[i];
+}
 
 std::vector<void*> Items(const CPtrList& l) {
   return std::vector<void*>(l.mItems, l.mItems + l.mCount);
@@ -36,8 +38,8 @@ TEST(CPtrListCapacity, GrowsBy8AndShrinksPast32Free) {
   EXPECT_EQ(l.mCapacity, 40u);  // exactly 32 free: kept
   EXPECT_EQ(l.RemoveItemAt(1), Item(0));
   EXPECT_EQ(l.mCapacity, 8u);  // 7 rounded up to 4s
-  EXPECT_EQ(Items(l), (std::vector<void*>{Item(1), Item(2), Item(3), Item(4), Item(5), Item(6),
-                                          Item(7)}));
+  EXPECT_EQ(Items(l),
+            (std::vector<void*>{Item(1), Item(2), Item(3), Item(4), Item(5), Item(6), Item(7)}));
 }
 
 TEST(CPtrListCapacity, EmptyingShrinksThenReleases) {
@@ -75,11 +77,7 @@ TEST(CPtrListEdit, InsertRemoveAndLookUp) {
     Uint32 used;
     std::vector<void*> after;
   } inserts[] = {
-      {0, 1, {x, a, b}},
-      {1, 1, {x, a, b}},
-      {2, 2, {a, x, b}},
-      {3, 3, {a, b, x}},
-      {7, 3, {a, b, x}},
+      {0, 1, {x, a, b}}, {1, 1, {x, a, b}}, {2, 2, {a, x, b}}, {3, 3, {a, b, x}}, {7, 3, {a, b, x}},
   };
   for (const auto& c : inserts) {
     CPtrList list;
@@ -160,13 +158,11 @@ TEST(CBoolArrayEdit, InsertRemoveMoveSwap) {
   } cases[] = {
       {"insert middle", "TFT", [](CBoolArray& a) { a.InsertItems(2, 2, true); }, "TTTFT"},
       {"insert index 0 at front", "FF", [](CBoolArray& a) { a.InsertItems(0, 1, true); }, "TFF"},
-      {"insert above count appends", "F", [](CBoolArray& a) { a.InsertItems(9, 2, true); },
-       "FTT"},
-      {"insert across byte boundary", "TFTFTFTF",
-       [](CBoolArray& a) { a.InsertItems(3, 3, false); }, "TFFFFTFTFTF"},
+      {"insert above count appends", "F", [](CBoolArray& a) { a.InsertItems(9, 2, true); }, "FTT"},
+      {"insert across byte boundary", "TFTFTFTF", [](CBoolArray& a) { a.InsertItems(3, 3, false); },
+       "TFFFFTFTFTF"},
       {"remove middle", "TFFTT", [](CBoolArray& a) { a.RemoveItems(2, 2); }, "TTT"},
-      {"remove across bytes", "TTTTTTTTTF",
-       [](CBoolArray& a) { a.RemoveItems(1, 8); }, "TF"},
+      {"remove across bytes", "TTTTTTTTTF", [](CBoolArray& a) { a.RemoveItems(1, 8); }, "TF"},
       {"move forward", "TFF", [](CBoolArray& a) { a.MoveItems(3, 1, 1); }, "FFT"},
       {"move backward", "TFF", [](CBoolArray& a) { a.MoveItems(1, 3, 1); }, "FTF"},
       {"move backward 2", "FFT", [](CBoolArray& a) { a.MoveItems(1, 3, 1); }, "TFF"},
@@ -174,7 +170,12 @@ TEST(CBoolArrayEdit, InsertRemoveMoveSwap) {
       {"move n 0", "TFF", [](CBoolArray& a) { a.MoveItems(2, 1, 0); }, "TFF"},
       {"swap", "TFF", [](CBoolArray& a) { a.SwapItems(1, 3, 1); }, "FFT"},
       {"swap n 0", "TFF", [](CBoolArray& a) { a.SwapItems(1, 3, 0); }, "TFF"},
-      {"set", "FFF", [](CBoolArray& a) { a.SetItem(2, true); a.SetItem(4, true); a.SetItem(0, true); },
+      {"set", "FFF",
+       [](CBoolArray& a) {
+         a.SetItem(2, true);
+         a.SetItem(4, true);
+         a.SetItem(0, true);
+       },
        "FTF"},
   };
   for (const auto& c : cases) {

@@ -50,15 +50,32 @@ TEST(UErrorMap, ErrnoTranslationKeepsClassesAndCodes) {
     Int32 os;
     int type, id;
   } rows[] = {
-      {ENOENT, 2, 4, 103},           {ENOTDIR, 3, 4, 102},          {EACCES, 5, 4, 117},
-      {EPERM, 5, 4, 117},            {EISDIR, 5, 4, 117},           {ENOMEM, 8, 3, 101},
-      {EXDEV, 17, 4, 129},           {EROFS, 19, 4, 111},           {EBUSY, 32, 4, 116},
-      {EEXIST, 80, 4, 115},          {ENOSPC, 112, 4, 101},         {ENOSYS, 120, 4, 110},
-      {ENAMETOOLONG, 206, 4, 119},   {EADDRINUSE, 10048, 8, 112},   {EADDRNOTAVAIL, 10049, 8, 112},
-      {ENETDOWN, 10050, 8, 106},     {ENETUNREACH, 10051, 8, 106},  {ECONNABORTED, 10053, 8, 100},
-      {ECONNRESET, 10054, 8, 100},   {EPIPE, 10054, 8, 100},        {ENOTCONN, 10057, 8, 100},
-      {ETIMEDOUT, 10060, 8, 103},    {ECONNREFUSED, 10061, 8, 104}, {EHOSTUNREACH, 10065, 8, 106},
-      {EAGAIN, 10035, 1, 1},         {EINVAL, 87, 1, 1},
+      {ENOENT, 2, 4, 103},
+      {ENOTDIR, 3, 4, 102},
+      {EACCES, 5, 4, 117},
+      {EPERM, 5, 4, 117},
+      {EISDIR, 5, 4, 117},
+      {ENOMEM, 8, 3, 101},
+      {EXDEV, 17, 4, 129},
+      {EROFS, 19, 4, 111},
+      {EBUSY, 32, 4, 116},
+      {EEXIST, 80, 4, 115},
+      {ENOSPC, 112, 4, 101},
+      {ENOSYS, 120, 4, 110},
+      {ENAMETOOLONG, 206, 4, 119},
+      {EADDRINUSE, 10048, 8, 112},
+      {EADDRNOTAVAIL, 10049, 8, 112},
+      {ENETDOWN, 10050, 8, 106},
+      {ENETUNREACH, 10051, 8, 106},
+      {ECONNABORTED, 10053, 8, 100},
+      {ECONNRESET, 10054, 8, 100},
+      {EPIPE, 10054, 8, 100},
+      {ENOTCONN, 10057, 8, 100},
+      {ETIMEDOUT, 10060, 8, 103},
+      {ECONNREFUSED, 10061, 8, 104},
+      {EHOSTUNREACH, 10065, 8, 106},
+      {EAGAIN, 10035, 1, 1},
+      {EINVAL, 87, 1, 1},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(UError::TranslateErrno(r.err), r.os) << strerror(r.err);
@@ -150,8 +167,8 @@ TEST(UErrorLog, LinePadsOrCutsTheTimestamp) {
   };
   for (const auto& c : cases) {
     char line[300];
-    Uint32 n = UError::FormatLogLine(line, 255, c.stamp.data(),
-                                     static_cast<Uint32>(c.stamp.size()), err);
+    Uint32 n =
+        UError::FormatLogLine(line, 255, c.stamp.data(), static_cast<Uint32>(c.stamp.size()), err);
     EXPECT_EQ(std::string(line, n), c.field + tail) << c.stamp;
   }
   // A line longer than 255 characters is cut at 255.

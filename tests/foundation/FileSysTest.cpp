@@ -46,15 +46,14 @@ TEST(UFileSysNew, BaseFoldersAndPathJoining) {
   EXPECT_EQ(std::string(UFileSys::GetPath(alias)), app.File("a"));
   SRef root(UFileSys::New(UFileSys::kRootFolder, nullptr, SPStr("etc"), 0, nullptr));
   EXPECT_STREQ(UFileSys::GetPath(root), "/etc");
-  SRef nested(UFileSys::New(UFileSys::kAppFolder, SPStr("\rsub\rin\\ner\r"), SPStr("f"), 0,
-                            nullptr));
+  SRef nested(
+      UFileSys::New(UFileSys::kAppFolder, SPStr("\rsub\rin\\ner\r"), SPStr("f"), 0, nullptr));
   EXPECT_EQ(std::string(UFileSys::GetPath(nested)), app.File("sub/in-ner/f"));
   SRef folderBase(UFileSys::New(inApp.ref, nullptr, SPStr("x"), 0, nullptr));
   EXPECT_EQ(std::string(UFileSys::GetPath(folderBase)), app.File("TrackerIP.txt/x"));
   SRef temp(UFileSys::New(UFileSys::kTempFolder, nullptr, nullptr, 0, nullptr));
   EXPECT_EQ(std::string(UFileSys::GetPath(temp)).back() == '/', false);
-  EXPECT_EQ(RaisedBy([] { UFileSys::New(0, nullptr, nullptr, 0, nullptr); }),
-            std::make_pair(1, 2));
+  EXPECT_EQ(RaisedBy([] { UFileSys::New(0, nullptr, nullptr, 0, nullptr); }), std::make_pair(1, 2));
   EXPECT_EQ(RaisedBy([] { UFileSys::New(TFSRef(nullptr), nullptr, nullptr, 0, nullptr); }),
             std::make_pair(1, 2));
 }
@@ -72,8 +71,8 @@ TEST(UFileSysNew, NameRulesKeepNamesInsideTheirFolder) {
     const char* given;
     const char* made;
   } cases[] = {
-      {".hidden", "-hidden"},   {"a\\b", "a-b"},       {"../escape", "-.-escape"},
-      {"a/b/c", "a-b-c"},       {"plain.txt", "plain.txt"}, {"x.", "x."},
+      {".hidden", "-hidden"},     {"a\\b", "a-b"}, {"../escape", "-.-escape"}, {"a/b/c", "a-b-c"},
+      {"plain.txt", "plain.txt"}, {"x.", "x."},
   };
   for (const auto& c : cases) {
     SRef r(UFileSys::New(UFileSys::kAppFolder, nullptr, SPStr(c.given), 0, nullptr));
@@ -92,7 +91,7 @@ TEST(UFileSysNew, LengthLimitsOf248) {
         UFileSys::New(folder, nullptr, SPStr(std::string(nameLength, 'n')), 0, nullptr));
   };
   EXPECT_EQ(RaisedBy([&] { make(249); }), std::make_pair(4, 130));
-  EXPECT_EQ(RaisedBy([&] { make(243); }), std::make_pair(0, 0));  // 4 + 1 + 243 = 248
+  EXPECT_EQ(RaisedBy([&] { make(243); }), std::make_pair(0, 0));    // 4 + 1 + 243 = 248
   EXPECT_EQ(RaisedBy([&] { make(244); }), std::make_pair(4, 130));  // 249 in total
   EXPECT_EQ(RaisedBy([&] {
               UFileSys::Dispose(UFileSys::New(folder, SPStr(std::string(200, 'p')),
@@ -106,8 +105,8 @@ TEST(UFileSysNew, OptionsAgainstItemKinds) {
   CTempFolder app(true);
   app.Write("file.txt", "x");
   std::filesystem::create_directory(app.File("folder.txt"));
-  const Uint32 kConfig = UFileSys::fsNilIfMissing | UFileSys::fsNilIfNotFile |
-                         UFileSys::fsResolveAliases;  // 0x20A
+  const Uint32 kConfig =
+      UFileSys::fsNilIfMissing | UFileSys::fsNilIfNotFile | UFileSys::fsResolveAliases;  // 0x20A
   ASSERT_EQ(kConfig, 0x20Au);
   enum EOutcome { kRef, kNil };
   const struct {
@@ -155,7 +154,7 @@ TEST(UFileSysAccess, ReadWriteAtAbsoluteOffsets) {
   UFileSys::CreateAndOpen(r, 0, 0, UFileSys::kCreateNew, 0x23);
   EXPECT_EQ(UFileSys::Write(r, 0, "0123456789", 10, 0), 10u);
   EXPECT_EQ(UFileSys::Write(r, UFileSys::GetSize(r), "AB", 2, 0), 2u);  // appends
-  EXPECT_EQ(UFileSys::Write(r, 0, "xy", 2, 0), 2u);  // overwrites only two bytes
+  EXPECT_EQ(UFileSys::Write(r, 0, "xy", 2, 0), 2u);                     // overwrites only two bytes
   EXPECT_EQ(UFileSys::GetSize(r), 12u);
   char buf[16];
   EXPECT_EQ(UFileSys::Read(r, 8, buf, 16, 0), 4u);
@@ -242,16 +241,17 @@ TEST(UFileSysAccess, ReadOnlyFileRefusesWriting) {
 TEST(UFileSysSharing, DenyWriteHoldsOffWritersNotReaders) {
   CTempFolder dir(true);
   dir.Write("shared.txt", "s");
-  auto ref = [] { return UFileSys::New(UFileSys::kAppFolder, nullptr, SPStr("shared.txt"), 0, nullptr); };
+  auto ref = [] {
+    return UFileSys::New(UFileSys::kAppFolder, nullptr, SPStr("shared.txt"), 0, nullptr);
+  };
   const struct {
     Uint8 first, second;
     bool secondOpens;
   } cases[] = {
       {0x21, 0x21, true},   // two readers denying writes
       {0x21, 0x23, false},  // a writer against a reader denying writes
-      {0x23, 0x21, false},
-      {0x23, 0x23, false},
-      {0x03, 0x23, true},   // denying nothing takes no lock
+      {0x23, 0x21, false}, {0x23, 0x23, false},
+      {0x03, 0x23, true},  // denying nothing takes no lock
       {0x23, 0x03, true},
   };
   for (const auto& c : cases) {

@@ -61,8 +61,8 @@ TEST(UMemoryBlocks, MisalignedPointerIsReportedNotFreed) {
   TPtr odd = static_cast<char*>(p) + 1;
   UMemory::Dispose(odd);
   EXPECT_EQ(RaisedBy([&] { UMemory::Reallocate(odd, 8); }), std::make_pair(1, 3));
-  EXPECT_EQ(alerts.Texts(),
-            (std::vector<std::string>{"UMemory - TPtr is not valid", "UMemory - TPtr is not valid"}));
+  EXPECT_EQ(alerts.Texts(), (std::vector<std::string>{"UMemory - TPtr is not valid",
+                                                      "UMemory - TPtr is not valid"}));
   EXPECT_EQ(alerts.Shown()[0].caption, "DEBUG");
   UMemory::Dispose(p);
 }
@@ -114,8 +114,8 @@ TEST(UMemoryHandles, UnknownAndNullHandles) {
   UMemory::Dispose(h);
   UMemory::Dispose(h);  // already gone
   UMemory::Unlock(h);
-  EXPECT_EQ(alerts.Texts(),
-            (std::vector<std::string>{"UMemory - THdl is not valid", "UMemory - THdl is not valid"}));
+  EXPECT_EQ(alerts.Texts(), (std::vector<std::string>{"UMemory - THdl is not valid",
+                                                      "UMemory - THdl is not valid"}));
 
   THdl nil = nullptr;
   UMemory::Dispose(nil);
@@ -148,6 +148,7 @@ TEST(UMemoryHandles, EditingOperations) {
       {"remove middle", [](THdl h) { return UMemory::Remove(h, 2, 3); }, 2, "0156789"},
       {"remove clamps", [](THdl h) { return UMemory::Remove(h, 8, 100); }, 8, "01234567"},
       {"remove at end", [](THdl h) { return UMemory::Remove(h, 10, 1); }, 10, "0123456789"},
+      {"remove beyond end", [](THdl h) { return UMemory::Remove(h, 50, 1); }, 10, "0123456789"},
       {"remove size 0", [](THdl h) { return UMemory::Remove(h, 3, 0); }, 3, "0123456789"},
       {"replace grows", [](THdl h) { return UMemory::Replace(h, 4, 2, "abcde", 5); }, 4,
        "0123abcde6789"},
@@ -156,9 +157,18 @@ TEST(UMemoryHandles, EditingOperations) {
        "0123456789zz"},
       {"replace same size", [](THdl h) { return UMemory::Replace(h, 0, 2, "ab", 2); }, 0,
        "ab23456789"},
-      {"read past end", [](THdl h) { char b[4]; return UMemory::Read(h, 10, b, 4); }, 0,
-       "0123456789"},
-      {"read clamps", [](THdl h) { char b[8]; return UMemory::Read(h, 7, b, 8); }, 3, "0123456789"},
+      {"read past end",
+       [](THdl h) {
+         char b[4];
+         return UMemory::Read(h, 10, b, 4);
+       },
+       0, "0123456789"},
+      {"read clamps",
+       [](THdl h) {
+         char b[8];
+         return UMemory::Read(h, 7, b, 8);
+       },
+       3, "0123456789"},
       {"readlong at size-3", [](THdl h) { return UMemory::ReadLong(h, 7); }, 0, "0123456789"},
       {"readlong at size-4", [](THdl h) { return UMemory::ReadLong(h, 6) != 0 ? 1u : 0u; }, 1,
        "0123456789"},

@@ -149,6 +149,7 @@ TEST(UTextNumbers, TextToIntegerSaturatesAndSkips) {
       {"21474836470", 0, INT32_MAX},
       {"2147483647", 0, INT32_MAX},
       {"-5", 0, -5},
+      {"-1", 0, -1},
       {"-2147483648", 0, INT32_MIN},
       {"-99999999999", 0, INT32_MIN},
       {"+12", 0, 12},
@@ -170,11 +171,11 @@ TEST(UTextNumbers, TextToIntegerLooksAtMost63Characters) {
   // The sign stops the skipping of zeros, so the 63-byte window ends after
   // the 7 and the 8 (64th byte) is never seen.
   const std::string negative = "-" + std::string(61, '0') + "78";
-  EXPECT_EQ(UText::TextToInteger(negative.data(), 64, 0, 0), -7);
+  EXPECT_EQ(UText::TextToInteger(negative.data(), 64, 0, 10), -7);
   // Skipped leading zeros do not count against the window.
   const std::string zeros = "  " + std::string(100, '0') + "12";
   EXPECT_EQ(UText::TextToInteger(zeros.data(), static_cast<Uint32>(zeros.size()), 0, 0), 12);
-  EXPECT_EQ(UText::TextToUInteger(negative.data(), 64, 0, 0), 0u - 7u);
+  EXPECT_EQ(UText::TextToUInteger(negative.data(), 64, 0, 10), 0u - 7u);
 }
 
 TEST(UTextNumbers, TextToUIntegerWrapsAndSaturates) {
@@ -182,8 +183,12 @@ TEST(UTextNumbers, TextToUIntegerWrapsAndSaturates) {
     const char* text;
     Uint32 expected;
   } cases[] = {
-      {"4294967295", 4294967295u}, {"4294967296", 4294967295u}, {"99999999999999", 4294967295u},
-      {"-1", 4294967295u},         {"-2", 4294967294u},         {"3000000000", 3000000000u},
+      {"4294967295", 4294967295u},
+      {"4294967296", 4294967295u},
+      {"99999999999999", 4294967295u},
+      {"-1", 4294967295u},
+      {"-2", 4294967294u},
+      {"3000000000", 3000000000u},
       {"x", 0u},
   };
   for (const auto& c : cases)
@@ -241,6 +246,47 @@ TEST(UTextClasses, CompareInsensitiveAndTrim) {
   EXPECT_EQ(UText::TrimTrailingSpace("ab \t\r\n ", 7), 2u);
   EXPECT_EQ(UText::TrimTrailingSpace("  ", 2), 0u);
   EXPECT_EQ(UText::TrimTrailingSpace("a\x01", 2), 2u);
+}
+
+}  // namespace
+
+#include "AlertCapture.h"
+#include "foundation/ANSI.h"
+
+namespace {
+
+TEST(UTextFormat, PrecisionNeverReadsPastItsLimit) {
+  const char two[2] = {'a', 'b'};  // no terminator: ASan reports any over-read
+  EXPECT_EQ(RunFormat(FL("%.2s|", two)), "ab|");
+}
+
+TEST(ANSIText, StandardMeaningsAndNullArguments) {
+  char buf[8] = "zzzzzzz";
+  EXPECT_EQ(ANSI::StrLen(nullptr), 0u);
+  EXPECT_EQ(ANSI::StrLen("abc"), 3u);
+  EXPECT_EQ(ANSI::StrCopy(buf, "hi"), buf);
+  EXPECT_STREQ(buf, "hi");
+  EXPECT_EQ(ANSI::StrCompare("a", "b"), -1);
+  EXPECT_EQ(ANSI::StrCompare("\xE4", "a"), 1);  // bytes are unsigned
+  EXPECT_EQ(ANSI::StrCompare("ab", "a"), 1);
+  EXPECT_EQ(ANSI::StrCompare("same", "same"), 0);
+  const char* text = "a.b";
+  EXPECT_EQ(ANSI::StrChr(text, '.'), text + 1);
+  EXPECT_EQ(ANSI::StrChr(text, 0), text + 3);
+  EXPECT_EQ(ANSI::StrChr(text, 'z'), nullptr);
+  Uint8 p[8];
+  const Uint8 src[] = {2, 'o', 'k', '!'};
+  ANSI::PStrCopy(p, src);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(p), 3), std::string("\x02ok"));
+
+  CAlertCapture alerts;
+  EXPECT_EQ(ANSI::StrCopy(buf, nullptr), buf);
+  EXPECT_EQ(ANSI::StrChr(nullptr, 'a'), nullptr);
+  EXPECT_EQ(ANSI::StrCompare(nullptr, "a"), -1);
+  EXPECT_EQ(ANSI::PStrCopy(nullptr, src), nullptr);
+  ASSERT_EQ(alerts.Shown().size(), 4u);
+  for (const auto& box : alerts.Shown())
+    EXPECT_EQ(box.text.rfind("Assertion failed: ANSI #", 0), 0u) << box.text;
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ class CRecordingApp : public CApplication {
   void HandleError(const SError& err) override {
     lastError = err;
     calls.push_back("HandleError " + std::to_string(err.type) + "/" + std::to_string(err.id));
-    if (throwInHandleError) UError::Raise(errorType_Misc, 3, "Test", 1);
+    // The error raised here is 1/3: were it posted again, it would arrive
+    // here once more and show in calls (rather than loop for ever).
+    if (throwInHandleError && !(err.type == errorType_Misc && err.id == 3))
+      UError::Raise(errorType_Misc, 3, "Test", 1);
   }
   void HandleTimer(TTimer timer) override {
     calls.push_back(timer ? "HandleTimer" : "HandleTimer nil");

@@ -81,7 +81,9 @@ class Registry : public testing::Test {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < s.GetCount(); ++i) {
       const SMyServerInfo* e = s.GetAt(i);
-      if (i > 0) ASSERT_LE(s.GetAt(i - 1)->mKey, e->mKey);
+      if (i > 0) {
+        ASSERT_LE(s.GetAt(i - 1)->mKey, e->mKey);
+      }
       std::string name(reinterpret_cast<const char*>(e->Name() + 1), e->Name()[0]);
       ASSERT_EQ(e->mKey, Crc(name));
       names.push_back(name);
@@ -166,8 +168,12 @@ TEST_F(Registry, CollidingKeysAreAdjacentNewestFirstAndRefreshTheRightOne) {
   Announce(second, 2, 200, 2, 60);
   list = List();
   for (const Listed& l : list) {
-    if (l.name == first) EXPECT_EQ(l.users, 40);
-    if (l.name == second) EXPECT_EQ(l.users, 60);
+    if (l.name == first) {
+      EXPECT_EQ(l.users, 40);
+    }
+    if (l.name == second) {
+      EXPECT_EQ(l.users, 60);
+    }
   }
   EXPECT_EQ(app.mServerCount, 3u);
 }

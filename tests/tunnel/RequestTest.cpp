@@ -150,13 +150,18 @@ TEST(HttpRequest, FirstPostFrameArrivingInPieces) {
   PutFrameHeader(header, kFrameData, 3);  // the first frame is skipped whatever its type
   input.insert(input.end(), header, header + 8);
   input.insert(input.end(), {'a', 'b', 'c', 'N', 'E', 'X', 'T'});
-  for (size_t cut : {request.size(), request.size() + 3, request.size() + 8,
-                     request.size() + 9}) {
-    SCOPED_TRACE(cut);
-    const SResult r = Deliver(input, {cut});
+  const size_t n = request.size();
+  struct {
+    std::vector<size_t> pieces;
+    size_t unread;
+  } cases[] = {
+      {{}, 0},  // all in one read: what follows the first frame there is dropped
+      {{n}, 4}, {{n + 3}, 4}, {{n + 8}, 4}, {{n + 9}, 4},  // later reads stop at its end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pieces.empty() ? 0 : c.pieces[0]);
+    const SResult r = Deliver(input, c.pieces);
     EXPECT_EQ(kRequestComplete, r.reader.state);
-    // Bytes past the first frame in the read that completed it are dropped;
-    // in later reads they are left for the tunnel.
-    EXPECT_EQ(cut == request.size() + 8 || cut == request.size() + 9 ? 4u : 0u, r.unread);
+    EXPECT_EQ(c.unread, r.unread);
   }
 }

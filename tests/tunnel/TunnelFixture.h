@@ -20,6 +20,7 @@
 #include "shell/UApplication.h"
 #include "shell/UClock.h"
 #include "transport/UHttpTransport.h"
+#include "transport/UHttpTunnel.h"
 #include "transport/UHttpWire.h"
 #include "transport/UTransport.h"
 
@@ -48,7 +49,7 @@ inline SHttpTunnel* Tunnel(TTransport t) { return static_cast<SHttpTunnel*>(t->i
 inline Bytes ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 class TunnelTest : public ::testing::Test {
- protected:
+ public:
   SOwner owner;
   TTransport listener = nullptr;
   uint16_t port = 0;

@@ -162,9 +162,8 @@ TEST(PasswordList, ListGrowsToItsRowsInsideTheScroller) {
   }
   EXPECT_EQ(page.list->GetFullHeight(), 20 * 19 + 2);
   EXPECT_EQ(page.list->h(), 20 * 19 + 2);
-  // The new last row was scrolled into view.
-  EXPECT_EQ(page.scroller->GetVerticalPosition(), page.scroller->GetMaxVerticalPosition());
-  EXPECT_GT(page.scroller->GetVerticalPosition(), 0);
+  // The new last row was scrolled into view, exactly.
+  EXPECT_EQ(page.scroller->GetVerticalPosition() + visible, 20 * 19);
 }
 
 struct BanPage : Page<CMyPermBanListView> {
