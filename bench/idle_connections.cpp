@@ -80,6 +80,13 @@ double CpuMs() {
          (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
+// Waits for the platform queue, then runs what the wait delivered, so a check
+// after the turn sees every message that had arrived.
+void Turn() {
+  UApplication::ProcessAndWait();
+  UApplication::ProcessMessages();
+}
+
 void QuitTimer(uint32_t timerID) {
   UPlatformQueue::KillTimer(timerID);
   UApplication::Quit();
@@ -121,7 +128,7 @@ int main(int argc, char** argv) {
     }
     clients.push_back(fd);
     for (int turn = 0; turn < 1000 && server.connections.size() <= size_t(i); turn++)
-      UApplication::ProcessAndWait();
+      Turn();
     if (send(fd, "TSY", 3, MSG_NOSIGNAL) != 3) {
       std::printf("send %d failed\n", i);
       return 1;
@@ -149,7 +156,7 @@ int main(int argc, char** argv) {
   UApplication::ResetQuit();
   for (int fd : clients) send(fd, "Q\0\1", 3, MSG_NOSIGNAL);
   for (int turn = 0; turn < 10000 && server.completeRequests < server.connections.size(); turn++)
-    UApplication::ProcessAndWait();
+    Turn();
   std::printf("requests completed      %lu\n", server.completeRequests);
 
   for (int fd : clients) close(fd);

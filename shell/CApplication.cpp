@@ -34,17 +34,25 @@ CApplication::~CApplication() {
   }
 }
 
-void CApplication::Run() { UApplication::Run(); }
+void CApplication::Run() {
+  UApplication::Run();
+}
 
-void CApplication::QuitRequested() { Quit(); }
+void CApplication::QuitRequested() {
+  Quit();
+}
 
-void CApplication::Quit() { UApplication::Quit(); }
+void CApplication::Quit() {
+  UApplication::Quit();
+}
 
 void CApplication::HandleCommand(uint32_t command, const void*) {
   if (command == kCmdQuit) QuitRequested();
 }
 
-void CApplication::HandleError(const SError& err) { UError::Alert(err); }
+void CApplication::HandleError(const SError& err) {
+  UError::Alert(err);
+}
 
 void CApplication::HandleTimer(TTimer) {}
 
@@ -106,7 +114,9 @@ void CApplication::HandleMessage(void* object, uint32_t code, const void* data, 
   }
 }
 
-CApplication* CApplication::GetCurrent() { return sCurrent; }
+CApplication* CApplication::GetCurrent() {
+  return sCurrent;
+}
 
 void CApplication::MessageProc(void* context, void* object, uint32_t code, const void* data,
                                uint32_t size) {

@@ -54,7 +54,9 @@ void InstallSignals() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-void ExitProcess() { ExitProcess(0); }
+void ExitProcess() {
+  ExitProcess(0);
+}
 
 void ExitProcess(int status) {
   UOperatingSystem::RunExitActions();

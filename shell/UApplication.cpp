@@ -36,7 +36,9 @@ void Init() {
   if (!UDocumentList::IsEmpty()) PostMessage(msgOpenDocuments, nullptr, 0, kPriorityNormal);
 }
 
-TMessageSys GetMessageSys() { return sSys; }
+TMessageSys GetMessageSys() {
+  return sSys;
+}
 
 void SetMessageHandler(TMessageProc proc, void* context) {
   UMessageSys::SetDefaultHandler(sSys, proc, context);
@@ -85,22 +87,26 @@ void ProcessMessages(const uint32_t* filter) {
   }
 }
 
-void ProcessAndWait() {
-  ProcessMessages();
-  // A handler of this pass may have asked to quit; waiting now could block
-  // for as long as the nearest timer.
-  if (sQuitting) return;
-  bool outer = sWaiting;
+// Blocks until one platform message arrives and dispatches it.
+static void Wait() {
+  bool outer = sWaiting;  // a GUI callback inside the wait may run a modal loop
   sWaiting = true;
   UPlatformQueue::WaitAndDispatch();
   sWaiting = outer;
 }
 
+void ProcessAndWait() {
+  ProcessMessages();
+  Wait();
+}
+
 void Run() {
+  // Not ProcessAndWait: its own pass could run a quit request and then block
+  // until the next event (as long as the nearest timer) before Run noticed.
   while (!sQuitting) {
     ProcessMessages();
     if (sQuitting) break;
-    ProcessAndWait();
+    Wait();
   }
 }
 
@@ -109,9 +115,13 @@ void Quit() {
   sQuitting = true;
 }
 
-bool IsQuitting() { return sQuitting; }
+bool IsQuitting() {
+  return sQuitting;
+}
 
-void ResetQuit() { sQuitting = false; }
+void ResetQuit() {
+  sQuitting = false;
+}
 
 void AddQuitAction(TAction action) {
   if (action) QuitActions().push_back(action);

@@ -25,8 +25,7 @@ void GetMessageHandler(TMessageProc* outProc, void** outContext);
 void PostMessage(uint32_t code, const void* data, uint32_t size, int16_t priority = 0,
                  TMessageProc proc = nullptr, void* context = nullptr, void* object = nullptr);
 void ReplaceMessage(uint32_t code, const void* data, uint32_t size, int16_t priority = 0,
-                    TMessageProc proc = nullptr, void* context = nullptr,
-                    void* object = nullptr);
+                    TMessageProc proc = nullptr, void* context = nullptr, void* object = nullptr);
 // Calls the handler at once (proc nil: the default handler). An SError becomes
 // msgError as in a queued delivery; any other exception is dropped.
 void SendMessage(uint32_t code, const void* data, uint32_t size, int16_t priority = 0,

@@ -8,12 +8,20 @@ uint64_t MonotonicMilliseconds();  // UClock(P).cpp
 
 static TSource sSource = nullptr;
 
-uint64_t Milliseconds() { return sSource ? sSource() : MonotonicMilliseconds(); }
+uint64_t Milliseconds() {
+  return sSource ? sSource() : MonotonicMilliseconds();
+}
 
-uint32_t Seconds() { return static_cast<uint32_t>(Milliseconds() / 1000u); }
+uint32_t Seconds() {
+  return static_cast<uint32_t>(Milliseconds() / 1000u);
+}
 
-uint32_t TickCount() { return static_cast<uint32_t>(Milliseconds()); }
+uint32_t TickCount() {
+  return static_cast<uint32_t>(Milliseconds());
+}
 
-void SetSource(TSource source) { sSource = source; }
+void SetSource(TSource source) {
+  sSource = source;
+}
 
 }  // namespace UClock

@@ -34,7 +34,9 @@ void Clear() {
   sStarted = false;
 }
 
-bool IsEmpty() { return sText.empty(); }
+bool IsEmpty() {
+  return sText.empty();
+}
 
 uint32_t Next(char* buffer, uint32_t max) {
   for (;;) {
@@ -67,7 +69,9 @@ uint32_t Next(char* buffer, uint32_t max) {
   }
 }
 
-void SetURLRecogniser(TURLRecogniser recogniser) { sRecogniser = recogniser; }
+void SetURLRecogniser(TURLRecogniser recogniser) {
+  sRecogniser = recogniser;
+}
 
 bool IsURL(const char* text, uint32_t length) {
   return sRecogniser != nullptr && sRecogniser(text, length);

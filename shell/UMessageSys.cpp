@@ -31,7 +31,9 @@ namespace {
 
 constexpr size_t kHeaderSize = (sizeof(SMessage) + 7) & ~size_t{7};
 
-uint8_t* DataOf(SMessage* m) { return reinterpret_cast<uint8_t*>(m) + kHeaderSize; }
+uint8_t* DataOf(SMessage* m) {
+  return reinterpret_cast<uint8_t*>(m) + kHeaderSize;
+}
 
 void Check(TMessageSys sys) {
   if (sys == nullptr) UError::Raise(errorType_Misc, 2, "UMessageSys", __LINE__);

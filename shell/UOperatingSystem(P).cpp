@@ -27,9 +27,13 @@ constexpr uint32_t kEmbeddingLength = sizeof(kEmbedding) - 1;
 
 }  // namespace
 
-void Startup() { sStarted = true; }
+void Startup() {
+  sStarted = true;
+}
 
-bool IsStarted() { return sStarted; }
+bool IsStarted() {
+  return sStarted;
+}
 
 void AddExitAction(TAction action) {
   if (action) ExitActions().push_back(action);
@@ -56,7 +60,8 @@ int ProcessEntry(int argc, char** argv, TMainProc mainProc) {
 }
 
 int ApplicationEntry(const char* commandLine, TMainProc mainProc) {
-  uint32_t length = commandLine ? static_cast<uint32_t>(std::char_traits<char>::length(commandLine)) : 0;
+  uint32_t length =
+      commandLine ? static_cast<uint32_t>(std::char_traits<char>::length(commandLine)) : 0;
   bool embedding = length >= kEmbeddingLength &&
                    UText::CompareInsensitive(commandLine, kEmbedding, kEmbeddingLength) == 0;
   if (length != 0 && !embedding) UDocumentList::Set(commandLine, length);
@@ -83,8 +88,12 @@ bool RunProtected(void (*proc)(void* context), void* context) {
   }
 }
 
-void SetExitStatus(int status) { sExitStatus = status; }
+void SetExitStatus(int status) {
+  sExitStatus = status;
+}
 
-int GetExitStatus() { return sExitStatus; }
+int GetExitStatus() {
+  return sExitStatus;
+}
 
 }  // namespace UOperatingSystem

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/UError.h"
 #include "shell/UClock.h"
 #include "shell/UPlatformQueue.h"
 
@@ -145,7 +146,9 @@ unsigned FireDueTimers() {
   return fired;
 }
 
-void OnWake(void*, int fd, uint32_t) { Drain(fd); }
+void OnWake(void*, int fd, uint32_t) {
+  Drain(fd);
+}
 
 void OnTimerFD(void*, int fd, uint32_t) {
   Drain(fd);
@@ -158,8 +161,11 @@ void OnTimerFD(void*, int fd, uint32_t) {
 void Init() {
   if (sEpollFD >= 0) return;
   sEpollFD = epoll_create1(EPOLL_CLOEXEC);
+  if (sEpollFD < 0) UError::RaiseOSError("UPlatformQueue", __LINE__);
   sWakeFD = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (sWakeFD < 0) UError::RaiseOSError("UPlatformQueue", __LINE__);
   sTimerFD = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (sTimerFD < 0) UError::RaiseOSError("UPlatformQueue", __LINE__);
   AddFD(sWakeFD, EPOLLIN, OnWake, nullptr);
   AddFD(sTimerFD, EPOLLIN, OnTimerFD, nullptr);
 }
@@ -177,7 +183,8 @@ void AddFD(int fd, uint32_t events, TReadyProc proc, void* context) {
   epoll_event ev{};
   ev.events = events;
   ev.data.u64 = Pack(fd, generation);
-  if (epoll_ctl(sEpollFD, EPOLL_CTL_ADD, fd, &ev) != 0) return;
+  if (epoll_ctl(sEpollFD, EPOLL_CTL_ADD, fd, &ev) != 0)
+    UError::RaiseOSError("UPlatformQueue", __LINE__);
   sRegs[fd] = {proc, context, generation};
 }
 
@@ -273,6 +280,8 @@ void WaitAndDispatch() {
   }
 }
 
-void SetWaitHook(TWaitHook hook) { sWaitHook = hook; }
+void SetWaitHook(TWaitHook hook) {
+  sWaitHook = hook;
+}
 
 }  // namespace UPlatformQueue

@@ -21,10 +21,11 @@ using TTimerProc = void (*)(uint32_t timerID);
 // and call DispatchReady() when it becomes readable). timeoutMs < 0: forever.
 using TWaitHook = void (*)(int timeoutMs);
 
-void Init();  // idempotent
+void Init();  // idempotent; raises when the kernel gives no epoll set
 int GetPollFD();
 
-// events may include EPOLLET; the procedure gets the ready bits.
+// events may include EPOLLET; the procedure gets the ready bits. A descriptor
+// the kernel refuses (e.g. a regular file) raises the operating-system error.
 void AddFD(int fd, uint32_t events, TReadyProc proc, void* context);
 void ModifyFD(int fd, uint32_t events);
 void RemoveFD(int fd);  // call before close(fd)

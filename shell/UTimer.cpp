@@ -70,7 +70,9 @@ void Stop(TTimer timer) {
   timer->timerID = 0;
 }
 
-bool IsRunning(TTimer timer) { return timer != nullptr && timer->timerID != 0; }
+bool IsRunning(TTimer timer) {
+  return timer != nullptr && timer->timerID != 0;
+}
 
 void Dispose(TTimer timer) {
   if (timer == nullptr) return;

@@ -3,7 +3,9 @@
 
 namespace {
 
-Uint16 ReadU16(const Uint8* p) { return static_cast<Uint16>((p[0] << 8) | p[1]); }
+Uint16 ReadU16(const Uint8* p) {
+  return static_cast<Uint16>((p[0] << 8) | p[1]);
+}
 
 Uint32 ReadU32(const Uint8* p) {
   return (Uint32(p[0]) << 24) | (Uint32(p[1]) << 16) | (Uint32(p[2]) << 8) | Uint32(p[3]);

@@ -11,7 +11,9 @@ void PutU16(Uint8* p, Uint32 v) {
   p[1] = static_cast<Uint8>(v);
 }
 
-void StartBatch(SMyListing& out) { out.bytes.resize(out.bytes.size() + kBatchHeaderSize, 0); }
+void StartBatch(SMyListing& out) {
+  out.bytes.resize(out.bytes.size() + kBatchHeaderSize, 0);
+}
 
 void CloseBatch(SMyListing& out, Uint32 start, Uint32 total, Uint32 records) {
   Uint32 end = static_cast<Uint32>(out.bytes.size());

@@ -17,8 +17,8 @@ inline constexpr Uint32 kMaxBatchSize = 8192;
 inline constexpr Uint32 kBatchHeaderSize = 8;
 
 struct SMyListing {
-  std::vector<Uint8> bytes;        // every batch, back to back
-  std::vector<Uint32> batchEnds;   // end offset of each batch in bytes
+  std::vector<Uint8> bytes;       // every batch, back to back
+  std::vector<Uint32> batchEnds;  // end offset of each batch in bytes
 };
 
 // Replaces out with the listing of every entry of the store.

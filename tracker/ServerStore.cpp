@@ -11,12 +11,14 @@
 
 namespace {
 
-constexpr Uint32 kIndexStep = 256;         // entries; the registry's historic growth step
-constexpr Uint32 kMinArena = 4096;         // first arena allocation
+constexpr Uint32 kIndexStep = 256;          // entries; the registry's historic growth step
+constexpr Uint32 kMinArena = 4096;          // first arena allocation
 constexpr Uint32 kCompactThreshold = 4096;  // garbage below this is never worth a copy
 constexpr Uint32 kMaxArena = 0xF0000000u;   // offsets are 32-bit
 
-[[noreturn]] void RaiseNoMemory() { UError::Raise(errorType_Memory, 101, "CMyServerStore", __LINE__); }
+[[noreturn]] void RaiseNoMemory() {
+  UError::Raise(errorType_Memory, 101, "CMyServerStore", __LINE__);
+}
 
 Uint32 StoredSize(const SMyServerInfo* rec) {
   const Uint8* name = rec->Name();

@@ -81,8 +81,7 @@ class CMyServerStore {
 
  private:
   void Compact();
-  void WriteRecord(Uint32 offset, const SMyServerInfo& fixed, TPString name,
-                   TPString description);
+  void WriteRecord(Uint32 offset, const SMyServerInfo& fixed, TPString name, TPString description);
 
   Uint8* mArena = nullptr;
   Uint32 mArenaUsed = 0;

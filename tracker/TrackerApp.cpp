@@ -12,7 +12,9 @@
 #include "foundation/UMemory.h"
 #include "shell/UApplication.h"
 
-CMyApplication::CMyApplication() { mTimer = UTimer::New(CApplication::MessageProc, this); }
+CMyApplication::CMyApplication() {
+  mTimer = UTimer::New(CApplication::MessageProc, this);
+}
 
 CMyApplication::~CMyApplication() {
   DisposeClients();
@@ -66,8 +68,7 @@ void CMyApplication::StartTracker() {
   UTimer::Start(mTimer, kExpiryPeriodMs, true);
 }
 
-void CMyApplication::HandleMessage(void* object, uint32_t code, const void* data,
-                                   uint32_t size) {
+void CMyApplication::HandleMessage(void* object, uint32_t code, const void* data, uint32_t size) {
   if (code >= 100 && code <= 106) {
     if (object == nullptr) {
       HandleClients();

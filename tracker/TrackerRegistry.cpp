@@ -15,8 +15,8 @@ bool SameName(const SMyServerInfo* s, TPString name) {
   return stored[0] == name[0] && std::memcmp(stored + 1, name + 1, name[0]) == 0;
 }
 
-bool SameListing(const SMyServerInfo* s, const SIPAddress& address, Uint16 users,
-                 Uint16 reserved, TPString name, TPString description) {
+bool SameListing(const SMyServerInfo* s, const SIPAddress& address, Uint16 users, Uint16 reserved,
+                 TPString name, TPString description) {
   const Uint8* d = s->Description();
   return s->mIP == address.host && s->mPort == address.port && s->mUsers == users &&
          s->mReserved == reserved && SameName(s, name) && d[0] == description[0] &&
@@ -100,8 +100,8 @@ void CMyApplication::RegisterServer(const SIPAddress& address, Uint16 users, Uin
     matched = FindServerByAddress(address, &matchPos);  // a server that changed its name
   }
 
-  const SMyServerInfo fixed{key, UClock::Seconds(), address.host, serverID, address.port, users,
-                            reserved};
+  const SMyServerInfo fixed{key,   UClock::Seconds(), address.host, serverID, address.port,
+                            users, reserved};
   if (matched) {
     const SMyServerInfo* old = mServerList.GetAt(matchPos);
     const Uint16 oldUsers = old->mUsers;

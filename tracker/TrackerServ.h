@@ -90,8 +90,7 @@ class CMyApplication : public CApplication {
   // What the options window's Save does with the edited values: both lists
   // rewritten and reloaded; the limit saved and re-applied when it changed;
   // the address saved (and the restart notice posted) when it changed.
-  void ApplyOptions(Uint32 trackerIP, Uint32 maxServersPerIP, CPtrList& passwords,
-                    CPtrList& bans);
+  void ApplyOptions(Uint32 trackerIP, Uint32 maxServersPerIP, CPtrList& passwords, CPtrList& bans);
 
   // Error policy.
   void Reset();

@@ -27,10 +27,9 @@ class CSettingsText {
   explicit CSettingsText(const char* name) {
     Uint8 pname[256];
     UText::MakePString(pname, name);
-    TFSRef ref = UFileSys::New(UFileSys::kAppFolder, nullptr, pname,
-                               UFileSys::fsNilIfMissing | UFileSys::fsNilIfNotFile |
-                                   UFileSys::fsResolveAliases,
-                               nullptr);
+    TFSRef ref = UFileSys::New(
+        UFileSys::kAppFolder, nullptr, pname,
+        UFileSys::fsNilIfMissing | UFileSys::fsNilIfNotFile | UFileSys::fsResolveAliases, nullptr);
     if (!ref) return;
     try {
       UFileSys::Open(ref, UFileSys::kPermRead | UFileSys::kDenyWrite);

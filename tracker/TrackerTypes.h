@@ -61,4 +61,6 @@ inline Uint32 MakeIPv4(Uint8 a, Uint8 b, Uint8 c, Uint8 d) {
   return host;
 }
 
-inline void SplitIPv4(Uint32 host, Uint8 out[4]) { std::memcpy(out, &host, 4); }
+inline void SplitIPv4(Uint32 host, Uint8 out[4]) {
+  std::memcpy(out, &host, 4);
+}

@@ -35,7 +35,9 @@ constexpr Int16 kAlertIcon = 1000;
 constexpr Int16 kAlertSound = 1;  // the system beep
 
 // Opens the display on first use; false when running headless.
-bool HasDisplay() { return UToolkit::Open(); }
+bool HasDisplay() {
+  return UToolkit::Open();
+}
 
 void FreeItems(CPtrList& list) {
   while (list.GetCount() != 0) UMemory::Dispose(list.RemoveItemAt(list.GetCount()));
@@ -209,7 +211,8 @@ void CMyApplication::ShowBindFailure() {
                       "already in use.",
                       o[0], o[1], o[2], o[3]);
   } else {
-    n = UText::Format(text, 255, "Cannot bind to the default address because it is already in use.");
+    n = UText::Format(text, 255,
+                      "Cannot bind to the default address because it is already in use.");
   }
   text[n] = 0;
   ShowAlert("Tracker error", text);

@@ -39,8 +39,7 @@ TEST_F(AppTest, BaseDispatchCallsTheOperationOfEachCode) {
       {msgError, "short", 5, nullptr, {}},  // not an error record: ignored
       {msgTimer, nullptr, 0, &timer, {"HandleTimer"}},
       {msgQuit, nullptr, 0, nullptr, {"QuitRequested"}},
-      {msgCommand, command, sizeof command, nullptr,
-       {"HandleCommand 10000 key", "QuitRequested"}},
+      {msgCommand, command, sizeof command, nullptr, {"HandleCommand 10000 key", "QuitRequested"}},
       {msgOpenDocuments, nullptr, 0, nullptr, {"OpenDocuments"}},  // empty list: nothing opened
       {msgMessage37, nullptr, 0, nullptr, {"HandleMessage37"}},
       {msgWindowCommand, nullptr, 0, nullptr, {}},  // goes to the window's own procedure
@@ -88,7 +87,7 @@ TEST_F(AppTest, SendRunsAtOnceAndGuardsLikeTheQueue) {
   UApplication::SendMessage(5, nullptr, 0, 0, Raising, nullptr, nullptr);
   EXPECT_EQ(trace, std::vector<std::string>{"Raising 5"});
   EXPECT_TRUE(app->calls.empty());  // nothing ran from the queue yet
-  UApplication::SendMessage(6, nullptr, 0, 0, Raising, nullptr, nullptr);  // dropped
+  UApplication::SendMessage(6, nullptr, 0, 0, Raising, nullptr, nullptr);         // dropped
   UApplication::SendMessage(msgError, nullptr, 0, 0, Raising, nullptr, nullptr);  // not re-posted
   UApplication::SendMessage(msgTimer, nullptr, 0);  // nil proc: the application
   EXPECT_EQ(app->calls, std::vector<std::string>{"HandleTimer nil"});
@@ -117,12 +116,16 @@ TEST_F(AppTest, NestedPassRunsMessagesQueuedBeforeTheHandlerStarted) {
 }
 
 std::vector<int>* sQuitOrder = nullptr;
-void QuitActionOne() { sQuitOrder->push_back(1); }
+void QuitActionOne() {
+  sQuitOrder->push_back(1);
+}
 void QuitActionRaises() {
   sQuitOrder->push_back(2);
   UError::Raise(errorType_Misc, 1, "Test", 1);
 }
-void QuitActionThree() { sQuitOrder->push_back(3); }
+void QuitActionThree() {
+  sQuitOrder->push_back(3);
+}
 
 TEST_F(AppTest, QuitRunsQuitActionsOnceInOrderAndEndsRun) {
   std::vector<int> order;

@@ -35,7 +35,9 @@ TEST(DocumentList, ItemsOfACommandLine) {
 }
 
 std::vector<std::string> sSeenDocuments;
-void CaptureDocuments() { sSeenDocuments = ReadAll(); }
+void CaptureDocuments() {
+  sSeenDocuments = ReadAll();
+}
 
 TEST(ProcessEntry, EmbeddingLineGivesNoDocuments) {
   struct {
@@ -71,7 +73,9 @@ void RaiseSilently() {
   throw err;
 }
 void Normal() {}
-void ProtectedNormal() { EXPECT_TRUE(UOperatingSystem::RunProtected([] {})); }
+void ProtectedNormal() {
+  EXPECT_TRUE(UOperatingSystem::RunProtected([] {}));
+}
 void ProtectedError() {
   bool afterThrow = false;
   EXPECT_FALSE(UOperatingSystem::RunProtected([&] {
@@ -80,7 +84,9 @@ void ProtectedError() {
   }));
   EXPECT_FALSE(afterThrow);
 }
-void OtherException() { throw 42; }
+void OtherException() {
+  throw 42;
+}
 
 TEST(ProcessEntry, ExitStatusTellsAbnormalEnds) {
   struct {
@@ -102,7 +108,9 @@ TEST(ProcessEntry, ExitStatusTellsAbnormalEnds) {
 }
 
 std::vector<int> sExitOrder;
-void ExitOne() { sExitOrder.push_back(1); }
+void ExitOne() {
+  sExitOrder.push_back(1);
+}
 void ExitRaises() {
   sExitOrder.push_back(2);
   UError::Raise(errorType_Misc, 1, "Test", 1);

@@ -176,7 +176,7 @@ TEST_F(MessageSysTest, FlushMatchesHandlerAndObject) {
     void* object;
     std::vector<std::string> left;
   } cases[] = {
-      {nullptr, {"other"}},             // nil: every object of that handler
+      {nullptr, {"other"}},            // nil: every object of that handler
       {&objA, {"b", "nil", "other"}},  // only that object
   };
   for (auto& c : cases) {

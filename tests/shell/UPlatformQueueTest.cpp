@@ -95,7 +95,9 @@ TEST(PlatformQueue, ReRegisteredDescriptorDoesNotGetTheOldEvent) {
 }
 
 std::vector<uint32_t> sFired;
-void OnTimer(uint32_t id) { sFired.push_back(id); }
+void OnTimer(uint32_t id) {
+  sFired.push_back(id);
+}
 
 TEST(PlatformQueue, TimerIdentifiersAreNeverZeroAndKillStopsThem) {
   uint32_t a = UPlatformQueue::SetTimer(1, OnTimer);

@@ -13,7 +13,9 @@
 namespace {
 
 uint64_t sFakeNow = 0;
-uint64_t FakeClock() { return sFakeNow; }
+uint64_t FakeClock() {
+  return sFakeNow;
+}
 
 struct STicks {
   std::vector<TTimer> timers;

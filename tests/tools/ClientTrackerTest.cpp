@@ -34,8 +34,8 @@ SResult ListUntil(const std::string& arguments, size_t want) {
   SResult r{};
   for (int attempt = 0; attempt < 50; ++attempt) {
     r = Client(arguments);
-    if (r.exitCode == 0 && r.out.find(std::to_string(want) + " servers\n") != std::string::npos)
-      break;
+    std::string count = std::to_string(want) + (want == 1 ? " server\n" : " servers\n");
+    if (r.exitCode == 0 && r.out.find(count) != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return r;

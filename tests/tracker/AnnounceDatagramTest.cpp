@@ -71,8 +71,7 @@ Bytes FitsIn1024Of1500() {
 INSTANTIATE_TEST_SUITE_P(
     Table, DatagramValidity,
     testing::Values(
-        DatagramCase{"Empty", {}, kIgnored},
-        DatagramCase{"OneByte", {0x00}, kIgnored},
+        DatagramCase{"Empty", {}, kIgnored}, DatagramCase{"OneByte", {0x00}, kIgnored},
         DatagramCase{"OtherType", OtherType(), kIgnored},
         DatagramCase{"FourteenBytes", Resized(WithName(""), 14), kIgnored},
         DatagramCase{"FifteenBytesEmptyName", WithName(""), kIncomplete},

@@ -22,7 +22,9 @@ void Add(CMyServerStore& store, const std::string& name, const std::string& desc
   store.InsertAt(store.GetCount(), fixed, n.data(), d.data());
 }
 
-uint32_t U16(const std::vector<uint8_t>& b, size_t at) { return (b[at] << 8) | b[at + 1]; }
+uint32_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return (b[at] << 8) | b[at + 1];
+}
 
 TEST(ListingBatches, EmptyRegistryIsOneEmptyBatch) {
   CMyServerStore store;

@@ -18,7 +18,9 @@ using trackertest::P;
 namespace {
 
 uint64_t gNowMs = 0;
-uint64_t FakeClock() { return gNowMs; }
+uint64_t FakeClock() {
+  return gNowMs;
+}
 
 struct Listed {
   std::string name;
@@ -160,7 +162,8 @@ TEST_F(Registry, CollidingKeysAreAdjacentNewestFirstAndRefreshTheRightOne) {
   Announce(first, 1, 100, 1, 4);
   Announce(second, 2, 200, 2, 6);
   std::vector<Listed> list = List();
-  auto it = std::find_if(list.begin(), list.end(), [&](const Listed& l) { return l.name == second; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const Listed& l) { return l.name == second; });
   ASSERT_NE(it, list.end());
   ASSERT_NE(it + 1, list.end());
   EXPECT_EQ((it + 1)->name, first);
@@ -208,9 +211,8 @@ TEST_F(Registry, LoweringTheLimitKeepsTheHighestKeys) {
   Announce("elsewhere", 2, 1, 0, 1);
   app.mMaxServersPerIP = 1;
   app.ApplyServersPerIP();
-  std::string highest = *std::max_element(names.begin(), names.end(), [](auto& a, auto& b) {
-    return Crc(a) < Crc(b);
-  });
+  std::string highest = *std::max_element(names.begin(), names.end(),
+                                          [](auto& a, auto& b) { return Crc(a) < Crc(b); });
   std::vector<std::string> left = Names();
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = {highest, "elsewhere"};

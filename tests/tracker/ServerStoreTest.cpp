@@ -25,7 +25,8 @@ void Expect(const CMyServerStore& store, const std::vector<Model>& model) {
   for (uint32_t i = 0; i < model.size(); ++i) {
     const SMyServerInfo* s = store.GetAt(i);
     ASSERT_EQ(s->mUsers, model[i].users) << i;
-    ASSERT_EQ(std::string(reinterpret_cast<const char*>(s->Name() + 1), s->Name()[0]), model[i].name);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(s->Name() + 1), s->Name()[0]),
+              model[i].name);
     ASSERT_EQ(std::string(reinterpret_cast<const char*>(s->Description() + 1), s->Description()[0]),
               model[i].description);
   }

@@ -15,8 +15,12 @@ using trackertest::Crc;
 
 namespace {
 
-const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-uint32_t N(const std::string& s) { return static_cast<uint32_t>(s.size()); }
+const uint8_t* U(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
+uint32_t N(const std::string& s) {
+  return static_cast<uint32_t>(s.size());
+}
 
 std::vector<uint32_t> Bans(const std::string& text) {
   uint32_t count = 99;
@@ -45,30 +49,33 @@ TEST_P(BanListParse, YieldsExactlyTheListedAddresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BanListParse,
-    testing::Values(
-        BanCase{"CommentsShortAndThreeNumberLinesSkipped",
-                "# comment 1.2.3.4\r// 5.6.7.8 old\r100.20.3\r10.0.0.1", {IP(10, 0, 0, 1)}},
-        BanCase{"TokenWithoutDigitsReadsZero", "1.2.3.xx", {IP(1, 2, 3, 0)}},
-        BanCase{"StarReadsZero", "192.168.1.*", {IP(192, 168, 1, 0)}},
-        BanCase{"LeadingZerosAreDecimal", "010.1.1.1", {IP(10, 1, 1, 1)}},
-        BanCase{"CommasSeparate", "1,2,3,4", {IP(1, 2, 3, 4)}},
-        BanCase{"SpacesSeparate", "1 2 3 4", {IP(1, 2, 3, 4)}},
-        BanCase{"HyphensSeparate", "1-2-3-4", {IP(1, 2, 3, 4)}},
-        BanCase{"OctetsKeepLow8Bits", "300.256.1.1", {IP(44, 0, 1, 1)}},
-        BanCase{"TokensAfterFourthIgnored", "1.2.3.4.5.6", {IP(1, 2, 3, 4)}},
-        BanCase{"LineFeedAloneIsNoLineEnd", "1.1.1.1\n2.2.2.2\n", {IP(1, 1, 1, 1)}},
-        BanCase{"CarriageReturnLineFeed", "1.1.1.1\r\n2.2.2.2\r\n", {IP(1, 1, 1, 1), IP(2, 2, 2, 2)}},
-        BanCase{"CarriageReturnOnlyAndDuplicatesKept", "3.3.3.3\r3.3.3.3",
-                {IP(3, 3, 3, 3), IP(3, 3, 3, 3)}},
-        BanCase{"SixByteLineTooShort", "1.2.34\r1.2.3.4", {IP(1, 2, 3, 4)}},
-        BanCase{"SlashAloneStartsAComment", "/1.2.3.4", {}},
-        BanCase{"EmptyText", "", {}},
-        BanCase{"OnlyLineEnds", "\r\n\r\n\r", {}}),
+    testing::Values(BanCase{"CommentsShortAndThreeNumberLinesSkipped",
+                            "# comment 1.2.3.4\r// 5.6.7.8 old\r100.20.3\r10.0.0.1",
+                            {IP(10, 0, 0, 1)}},
+                    BanCase{"TokenWithoutDigitsReadsZero", "1.2.3.xx", {IP(1, 2, 3, 0)}},
+                    BanCase{"StarReadsZero", "192.168.1.*", {IP(192, 168, 1, 0)}},
+                    BanCase{"LeadingZerosAreDecimal", "010.1.1.1", {IP(10, 1, 1, 1)}},
+                    BanCase{"CommasSeparate", "1,2,3,4", {IP(1, 2, 3, 4)}},
+                    BanCase{"SpacesSeparate", "1 2 3 4", {IP(1, 2, 3, 4)}},
+                    BanCase{"HyphensSeparate", "1-2-3-4", {IP(1, 2, 3, 4)}},
+                    BanCase{"OctetsKeepLow8Bits", "300.256.1.1", {IP(44, 0, 1, 1)}},
+                    BanCase{"TokensAfterFourthIgnored", "1.2.3.4.5.6", {IP(1, 2, 3, 4)}},
+                    BanCase{"LineFeedAloneIsNoLineEnd", "1.1.1.1\n2.2.2.2\n", {IP(1, 1, 1, 1)}},
+                    BanCase{"CarriageReturnLineFeed",
+                            "1.1.1.1\r\n2.2.2.2\r\n",
+                            {IP(1, 1, 1, 1), IP(2, 2, 2, 2)}},
+                    BanCase{"CarriageReturnOnlyAndDuplicatesKept",
+                            "3.3.3.3\r3.3.3.3",
+                            {IP(3, 3, 3, 3), IP(3, 3, 3, 3)}},
+                    BanCase{"SixByteLineTooShort", "1.2.34\r1.2.3.4", {IP(1, 2, 3, 4)}},
+                    BanCase{"SlashAloneStartsAComment", "/1.2.3.4", {}},
+                    BanCase{"EmptyText", "", {}}, BanCase{"OnlyLineEnds", "\r\n\r\n\r", {}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(BanListParse, KeepsTheFirst1024Addresses) {
   std::string text;
-  for (int i = 0; i < 1100; ++i) text += "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\r\n";
+  for (int i = 0; i < 1100; ++i)
+    text += "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + "\r\n";
   std::vector<uint32_t> bans = Bans(text);
   ASSERT_EQ(bans.size(), 1024u);
   EXPECT_EQ(bans.front(), IP(10, 0, 0, 0));
@@ -85,7 +92,8 @@ TEST(TrackerIPParse, FirstAddressLineWins) {
 
 TEST(ServersPerIPParse, LeadingDecimalNumber) {
   const std::pair<std::string, uint32_t> cases[] = {
-      {"3 servers", 3}, {"letters", 0}, {"  007", 7}, {"12\r\n", 12}, {"99999999999", 4294967295u}, {"", 0}};
+      {"3 servers", 3}, {"letters", 0}, {"  007", 7}, {"12\r\n", 12}, {"99999999999", 4294967295u},
+      {"", 0}};
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(ParseServersPerIP(U(text), N(text)), expected) << text;
   }
@@ -133,7 +141,8 @@ TEST(SplitLines, LoginsAreCutTo31Characters) {
   ASSERT_EQ(list.mCount, 2u);
   auto* first = static_cast<SMyLoginInfo*>(list.GetItem(1));
   auto* second = static_cast<SMyLoginInfo*>(list.GetItem(2));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(first->mPassword + 1), first->mPassword[0]), "short");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(first->mPassword + 1), first->mPassword[0]),
+            "short");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(second->mPassword + 1), second->mPassword[0]),
             std::string(31, 'x'));
   for (uint32_t i = 1; i <= list.mCount; ++i) UMemory::Dispose(list.GetItem(i));

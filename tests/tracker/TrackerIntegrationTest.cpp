@@ -16,7 +16,9 @@ const std::string kEmptyBatch("\x00\x01\x00\x04\x00\x00\x00\x00", 8);
 class Tracker : public testing::Test {
  protected:
   void SetUp() override {
-    std::string busy = BusyPorts();
+    // Other programs' tests on this machine may hold the ports for a while.
+    std::string busy;
+    WaitFor([&] { return (busy = BusyPorts()).empty(); });
     ASSERT_EQ(busy, "") << "the tracker's fixed ports are in use by another program:" << busy;
   }
   void TearDown() override {
@@ -28,6 +30,12 @@ class Tracker : public testing::Test {
     tracker.Start();
     started = true;
     if (waitListening) {
+      // Start-up ends with the first report; by then every endpoint is
+      // bound, or the failure told: this tracker, not another one, listens.
+      ASSERT_TRUE(WaitFor([&] {
+        return tracker.Stdout().find("Server Count:") != std::string::npos;
+      })) << Stderr();
+      ASSERT_EQ(tracker.Stderr().find("Cannot bind"), std::string::npos) << Stderr();
       ASSERT_TRUE(tracker.WaitListening()) << Stderr();
     }
   }
@@ -78,10 +86,13 @@ TEST_F(Tracker, AnnouncedServerIsListedWithItsAnnouncedPort) {
   SListing l;
   ASSERT_TRUE(WaitFor([&] { return (l = FetchListing()).Has("Name"); }));
   EXPECT_EQ(l.echo, kHandshake);
-  EXPECT_EQ(l.bytes, std::string("\x00\x01\x00\x16\x00\x01\x00\x01"
+  EXPECT_EQ(l.bytes, std::string("\x00\x01\x00\x18\x00\x01\x00\x01"
                                  "\x7F\x00\x00\x01\x04\xD2\x00\x05\xBE\xEF"
-                                 "\x04" "Name" "\x04" "Desc",
-                                 26));
+                                 "\x04"
+                                 "Name"
+                                 "\x04"
+                                 "Desc",
+                                 28));
 }
 
 TEST_F(Tracker, IdentityByNameWithAddressOrServerID) {
@@ -146,7 +157,8 @@ TEST_F(Tracker, PasswordMustEqualALineByteForByte) {
   folder.Write("Passwords.txt", "secret\r\n" + listed + "\r\n");
   Start();
   std::vector<SAnnounce> refused;
-  for (const std::string& pw : {std::string(), std::string("secret "), std::string("Secret"), impostor}) {
+  for (const std::string& pw :
+       {std::string(), std::string("secret "), std::string("Secret"), impostor}) {
     SAnnounce a;
     a.name = "refused-" + std::to_string(refused.size());
     a.port = uint16_t(100 + refused.size());
@@ -173,8 +185,8 @@ TEST_F(Tracker, MalformedDatagramsChangeNothing) {
   other.name = "TypeTwo";
   Bytes claimsTooMuch = Datagram(SAnnounce{});
   claimsTooMuch[12 + 7] = 200;  // description length beyond the datagram
-  for (const Bytes& d : {Bytes{}, Bytes{0x00}, shortOne, Datagram(emptyName), Datagram(other),
-                         claimsTooMuch}) {
+  for (const Bytes& d :
+       {Bytes{}, Bytes{0x00}, shortOne, Datagram(emptyName), Datagram(other), claimsTooMuch}) {
     announcer.Send(d);
   }
   SListing l = AfterAnnouncing({});
@@ -241,10 +253,12 @@ TEST_F(Tracker, DefaultAddressBindFailureIsReportedAndTheTrackerRuns) {
   ASSERT_GE(holder.Get(), 0);
   Start(false);
   ASSERT_TRUE(WaitFor([&] {
-    return tracker.Stderr().find("Cannot bind to the default address because it is already in "
-                                 "use.") != std::string::npos;
+    return tracker.Stderr().find(
+               "Cannot bind to the default address because it is already in "
+               "use.") != std::string::npos;
   })) << Stderr();
-  ASSERT_TRUE(WaitFor([&] { return tracker.Stdout().find("Server Count: 0") != std::string::npos; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return tracker.Stdout().find("Server Count: 0") != std::string::npos; }));
   EXPECT_TRUE(tracker.Alive());
   EXPECT_LT(ConnectListing().Get(), 0) << "no later endpoint is opened after a failure";
 }
@@ -255,8 +269,9 @@ TEST_F(Tracker, AddressedBindFailureQuotesTheAddress) {
   ASSERT_GE(holder.Get(), 0);
   Start(false);
   ASSERT_TRUE(WaitFor([&] {
-    return tracker.Stderr().find("Cannot bind to the address 127.0.0.1 because it is incorrect or "
-                                 "it is already in use.") != std::string::npos;
+    return tracker.Stderr().find(
+               "Cannot bind to the address 127.0.0.1 because it is incorrect or "
+               "it is already in use.") != std::string::npos;
   })) << Stderr();
   EXPECT_TRUE(tracker.Alive());
 }

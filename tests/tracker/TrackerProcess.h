@@ -174,8 +174,8 @@ inline SListing ReadListing(int fd) {
       if (p + 12 > batch.size()) return l;
       size_t n = uint8_t(batch[p + 10]);
       size_t size = 12 + n + uint8_t(batch[p + 11 + n]);
-      l.records.push_back({batch.substr(p, size), batch.substr(p + 11, n), uint16_t(U16(batch, p + 4)),
-                           uint16_t(U16(batch, p + 6))});
+      l.records.push_back({batch.substr(p, size), batch.substr(p + 11, n),
+                           uint16_t(U16(batch, p + 4)), uint16_t(U16(batch, p + 6))});
       p += size;
     }
     seen += count;
@@ -233,7 +233,9 @@ inline long UdpQueue5499() {
 
 // Waits until the tracker has read every datagram sent so far; the next
 // listing reflects them all, since one thread reads and lists.
-inline bool WaitDatagramsRead() { return WaitFor([] { return UdpQueue5499() == 0; }); }
+inline bool WaitDatagramsRead() {
+  return WaitFor([] { return UdpQueue5499() == 0; });
+}
 
 class CTrackerProcess {
  public:

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Starts a private X server for the gui tests on the first free display
 # number from 90 up and records ":N PID" in the state file given as $1.
+# -noreset: a server that resets when its last client leaves refuses new
+# connections for a moment, which would fail the next test at random.
 set -u
 state="$1"
 n=90
@@ -9,7 +11,7 @@ while [ "$n" -lt 140 ]; do
     n=$((n + 1))
     continue
   fi
-  setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
   pid=$!
   i=0
   while [ "$i" -lt 100 ]; do
