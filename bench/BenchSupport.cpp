@@ -581,10 +581,11 @@ long TicksPerSecond() {
   return sysconf(_SC_CLK_TCK);
 }
 
-void PrintRatio(const char* what, double measured, double baseline, double target) {
+void PrintRatio(const char* what, double measured, double baseline, double target,
+                const char* label, const char* baseLabel) {
   double ratio = baseline > 0 ? measured / baseline : 0;
-  std::printf("%-44s tracker %12.1f  baseline %12.1f  ratio %5.2f  (target >= %.2f: %s)\n", what,
-              measured, baseline, ratio, target, ratio >= target ? "met" : "NOT met");
+  std::printf("%s: %s %.1f, %s %.1f, ratio %.2f (target >= %.2f: %s)\n", what, label, measured,
+              baseLabel, baseline, ratio, target, ratio >= target ? "met" : "NOT met");
 }
 
 }  // namespace BenchSupport

@@ -107,6 +107,9 @@ uint64_t ResidentBytes(pid_t pid);  // VmRSS
 uint64_t CpuTicks(pid_t pid);       // utime + stime, clock ticks
 long TicksPerSecond();
 
-void PrintRatio(const char* what, double measured, double baseline, double target);
+// Prints "what: <label> <measured> <baseLabel> <baseline> ratio" and whether
+// the ratio reaches the target.
+void PrintRatio(const char* what, double measured, double baseline, double target,
+                const char* label = "tracker", const char* baseLabel = "baseline");
 
 }  // namespace BenchSupport

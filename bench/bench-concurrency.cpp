@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
                 none.mP50Ms, none.mP99Ms);
     std::printf("  %zu idle: %8.1f listings/s  p50 %.2f ms  p99 %.2f ms\n", held.size(),
                 loaded.Rate(), loaded.mP50Ms, loaded.mP99Ms);
-    PrintRatio("listings/s with idle vs without", loaded.Rate(), none.Rate(), 0.9);
+    PrintRatio("listings per second", loaded.Rate(), none.Rate(), 0.9, "with idle", "without");
     return none.mErrors == 0 && loaded.mErrors == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench-concurrency: %s\n", e.what());

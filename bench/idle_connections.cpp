@@ -8,6 +8,7 @@
 // Usage: idle_connections [connections=1000] [idle seconds=3]
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,11 +81,17 @@ double CpuMs() {
          (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-// Waits for the platform queue, then runs what the wait delivered, so a check
-// after the turn sees every message that had arrived.
-void Turn() {
-  UApplication::ProcessAndWait();
-  UApplication::ProcessMessages();
+// Runs the loop until done() holds, waiting in the kernel between passes; a
+// bounded number of passes so a lost notice shows as a failure, not a hang.
+template <class F>
+bool PumpUntil(F done) {
+  for (int pass = 0; pass < 10000; pass++) {
+    UApplication::ProcessMessages();
+    if (done()) return true;
+    pollfd p{UPlatformQueue::GetPollFD(), POLLIN, 0};
+    poll(&p, 1, 1000);
+  }
+  return done();
 }
 
 void QuitTimer(uint32_t timerID) {
@@ -121,14 +128,13 @@ int main(int argc, char** argv) {
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int i = 0; i < count; i++) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0 || (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 &&
-                   errno != EINPROGRESS)) {
+    if (fd < 0 ||
+        (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
       std::printf("connect %d failed: %s\n", i, std::strerror(errno));
       return 1;
     }
     clients.push_back(fd);
-    for (int turn = 0; turn < 1000 && server.connections.size() <= size_t(i); turn++)
-      Turn();
+    PumpUntil([&] { return server.connections.size() > size_t(i); });
     if (send(fd, "TSY", 3, MSG_NOSIGNAL) != 3) {
       std::printf("send %d failed\n", i);
       return 1;
@@ -155,8 +161,7 @@ int main(int argc, char** argv) {
   // Completing every request shows the connections were alive all along.
   UApplication::ResetQuit();
   for (int fd : clients) send(fd, "Q\0\1", 3, MSG_NOSIGNAL);
-  for (int turn = 0; turn < 10000 && server.completeRequests < server.connections.size(); turn++)
-    Turn();
+  PumpUntil([&] { return server.completeRequests == server.connections.size(); });
   std::printf("requests completed      %lu\n", server.completeRequests);
 
   for (int fd : clients) close(fd);

@@ -119,6 +119,7 @@ void CWindow::ModalStep() {
     }
     UApplication::ProcessMessages();
     if (!mHits.empty()) return;
+    if (UApplication::IsQuitting()) continue;  // a quit handled just now
     UApplication::ProcessAndWait();
   }
 }

@@ -6,6 +6,10 @@
 //           10 name (length byte + N)  11+N description (length byte + D)
 // A batch is closed as soon as the next record would not fit; the last batch
 // is always present, so an empty registry gives one 8-byte batch.
+//
+// The encoder streams: one kMaxBatchSize buffer, handed to the sink batch by
+// batch, so a listing of any size allocates nothing and the registry is not
+// held twice in memory (the records are read in order from the compact store).
 #pragma once
 
 #include <vector>
@@ -16,10 +20,14 @@
 inline constexpr Uint32 kMaxBatchSize = 8192;
 inline constexpr Uint32 kBatchHeaderSize = 8;
 
+// Receives each finished batch; the bytes are valid only during the call.
+using TBatchSink = void (*)(void* context, const Uint8* batch, Uint32 size);
+
+void EncodeListing(const CMyServerStore& store, TBatchSink sink, void* context);
+
+// The whole listing in one buffer, for tests and tools.
 struct SMyListing {
   std::vector<Uint8> bytes;       // every batch, back to back
   std::vector<Uint32> batchEnds;  // end offset of each batch in bytes
 };
-
-// Replaces out with the listing of every entry of the store.
 void BuildListing(const CMyServerStore& store, SMyListing& out);

@@ -81,15 +81,12 @@ bool CMyApplication::ServeClient(Uint32 index) {
 }
 
 void CMyApplication::SendServerList(TTransport connection) {
-  if (!mListingValid) {
-    BuildListing(mServerList, mListing);
-    mListingValid = true;
-  }
-  Uint32 start = 0;
-  for (Uint32 end : mListing.batchEnds) {
-    UTransport::Send(connection, mListing.bytes.data() + start, end - start);
-    start = end;
-  }
+  EncodeListing(
+      mServerList,
+      [](void* context, const Uint8* batch, Uint32 size) {
+        UTransport::Send(static_cast<TTransport>(context), batch, size);
+      },
+      connection);
 }
 
 void CMyApplication::DisposeClients() {

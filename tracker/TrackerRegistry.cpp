@@ -15,14 +15,6 @@ bool SameName(const SMyServerInfo* s, TPString name) {
   return stored[0] == name[0] && std::memcmp(stored + 1, name + 1, name[0]) == 0;
 }
 
-bool SameListing(const SMyServerInfo* s, const SIPAddress& address, Uint16 users, Uint16 reserved,
-                 TPString name, TPString description) {
-  const Uint8* d = s->Description();
-  return s->mIP == address.host && s->mPort == address.port && s->mUsers == users &&
-         s->mReserved == reserved && SameName(s, name) && d[0] == description[0] &&
-         std::memcmp(d + 1, description + 1, d[0]) == 0;
-}
-
 // Binary search of the 1-based counter list; *outIndex is the counter's index
 // or the index at which one for ip keeps the order.
 bool FindIPCount(const CPtrList& list, Uint32 ip, Uint32* outIndex) {
@@ -114,20 +106,17 @@ void CMyApplication::RegisterServer(const SIPAddress& address, Uint16 users, Uin
       }
       ReleaseIP(oldIP);
     }
-    if (!SameListing(old, address, users, reserved, name, description)) InvalidateListing();
     mServerList.RewriteAt(matchPos, fixed, name, description);
     mUserCount += Uint32(users) - Uint32(oldUsers);
     if (key != oldKey) {
       if (insertPos > matchPos) --insertPos;
       mServerList.Move(matchPos, insertPos);
-      InvalidateListing();
     }
   } else {
     if (!AdmitIP(address.host)) return;
     mServerList.InsertAt(insertPos, fixed, name, description);
     ++mServerCount;
     mUserCount += users;
-    InvalidateListing();
   }
   UpdateStats();
 }
@@ -140,7 +129,6 @@ void CMyApplication::RemoveEntry(Uint32 pos, bool release) {
   if (release) ReleaseIP(s->mIP);
   mServerList.RemoveAt(pos);
   --mServerCount;
-  InvalidateListing();
 }
 
 bool CMyApplication::RemoveServerAt(Uint32 pos) {
@@ -210,5 +198,4 @@ void CMyApplication::ApplyServersPerIP() {
 void CMyApplication::DisposeServers() {
   mServerList.Clear();
   mServerCount = 0;
-  InvalidateListing();
 }

@@ -122,7 +122,6 @@ class CMyApplication : public CApplication {
   // Serves the client at 1-based index; false when it was removed.
   bool ServeClient(Uint32 index);
   SMyClient* FindClient(TTransport connection) const;
-  void InvalidateListing() { mListingValid = false; }
 
   // Registry helpers (TrackerRegistry.cpp).
   void RemoveEntry(Uint32 pos, bool release);
@@ -145,10 +144,6 @@ class CMyApplication : public CApplication {
 
   // connection -> its record, so an event serves exactly its connection.
   std::unordered_map<TTransport, SMyClient*> mClientIndex;
-
-  // The encoded listing, kept until the registry changes what it shows.
-  SMyListing mListing;
-  bool mListingValid = false;
 
   // Headless statistics report: what was last written and when.
   TTimer mReportTimer = nullptr;

@@ -139,9 +139,9 @@ std::vector<uint8_t> PostBodyStart(uint32_t headerSize) {
 }
 
 std::vector<uint8_t> DataFrame(const uint8_t* data, uint32_t size) {
-  std::vector<uint8_t> out(kFrameHeaderSize);
+  std::vector<uint8_t> out(kFrameHeaderSize + size);
   PutFrameHeader(out.data(), kFrameData, size);
-  if (size > 0) out.insert(out.end(), data, data + size);
+  std::copy(data, data + size, out.begin() + kFrameHeaderSize);
   return out;
 }
 

@@ -151,7 +151,7 @@ void DrainSendQueue(SRegularTransport* t) {
       t->sendErrorReported = true;
       UDebug::Alert("Winsock error attempting to send data:  %d\rSize of data:  %lu",
                     int(UError::TranslateErrno(static_cast<int>(-n))),
-                    static_cast<unsigned long>(URegularTransport::GetUnsentSize(t)));
+                    unsigned(URegularTransport::GetUnsentSize(t)));  // the formatter reads 32 bits
     }
     break;
   }

@@ -100,18 +100,21 @@ TEST(ListingFetch, FailuresAreReportedNotSwallowed) {
     Bytes reply;
     bool holdOpen;
     const char* message;
+    int timeoutMs;  // short only where the time-out itself is the point
   };
   const SCase cases[] = {
-      {"peer closes without an echo", {}, false, "before the handshake echo"},
-      {"wrong echo", {'T', 'S', 'Y', 'Q', 0, 2}, true, "wrong handshake echo"},
-      {"cut inside a batch", Bytes(full.begin(), full.begin() + 5000), false, "truncated listing"},
-      {"echo only, then closed", Bytes(full.begin(), full.begin() + 6), false, "truncated listing"},
-      {"echo only, then silence", Bytes(full.begin(), full.begin() + 6), true, "timed out"},
+      {"peer closes without an echo", {}, false, "before the handshake echo", 10000},
+      {"wrong echo", {'T', 'S', 'Y', 'Q', 0, 2}, true, "wrong handshake echo", 10000},
+      {"cut inside a batch", Bytes(full.begin(), full.begin() + 5000), false, "truncated listing",
+       10000},
+      {"echo only, then closed", Bytes(full.begin(), full.begin() + 6), false, "truncated listing",
+       10000},
+      {"echo only, then silence", Bytes(full.begin(), full.begin() + 6), true, "timed out", 300},
   };
   for (const auto& c : cases) {
     CScriptedPeer peer(c.reply, c.holdOpen);
     try {
-      UClientSocket::FetchListing("127.0.0.1", peer.Port(), 300);
+      UClientSocket::FetchListing("127.0.0.1", peer.Port(), c.timeoutMs);
       ADD_FAILURE() << c.label << ": no error";
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)

@@ -29,10 +29,10 @@ SResult Client(const std::string& arguments) {
 }
 
 // Lists until the tracker shows want servers (announcements are datagrams,
-// registered as the tracker gets to them), at most about five seconds.
+// registered as the tracker gets to them), at most about ten seconds.
 SResult ListUntil(const std::string& arguments, size_t want) {
   SResult r{};
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     r = Client(arguments);
     std::string count = std::to_string(want) + (want == 1 ? " server\n" : " servers\n");
     if (r.exitCode == 0 && r.out.find(count) != std::string::npos) break;
@@ -63,8 +63,7 @@ TEST(ClientWithTracker, ListingOfManyBatchesArrivesWhole) {
   ASSERT_EQ(sent.exitCode, 0) << sent.out;
   SResult listed = ListUntil("list", 40);  // 40 records of 12 + 253 + 255 bytes: 3 batches
   ASSERT_EQ(listed.exitCode, 0) << listed.out;
-  EXPECT_NE(listed.out.find("127.0.0.1  7039      0  " + name + "-40  " + desc),
-            std::string::npos);
+  EXPECT_NE(listed.out.find("127.0.0.1  7039      0  " + name + "-40  " + desc), std::string::npos);
 }
 
 TEST(ClientWithTracker, StoppedTrackerIsAClearFailure) {

@@ -136,11 +136,12 @@ TEST(ListingDecoding, StaysOpenUntilTheCountIsReached) {
   EXPECT_LT(d.Servers().size(), servers.size());
 }
 
-// The header's total is only 16 bits: a registry of 65,537 servers announces
-// a total of 1, which the first (full) batch already reaches.
+// The header's total is only 16 bits. With 65,536 + B servers of B records
+// per batch, the total reads B, which the first (full) batch already reaches.
 TEST(ListingDecoding, TotalBeyondSixteenBitsDoesNotEndTheListingEarly) {
+  const uint32_t perBatch = (8192 - 8) / (12 + 10);  // records of a 10-byte name
   std::vector<UClientWire::SListedServer> servers;
-  for (uint32_t i = 0; i < 65537; ++i) servers.push_back(ListingFixture::Server(i));
+  for (uint32_t i = 0; i < 65536 + perBatch; ++i) servers.push_back(ListingFixture::Server(i, 10));
   Bytes stream = ListingFixture::Build(servers);
   CListingDecoder d = FeedInChunks(stream, 8192);
   EXPECT_NE(d.Progress(), EProgress::kIncomplete);

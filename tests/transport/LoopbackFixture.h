@@ -83,7 +83,9 @@ inline uint16_t FreePort(int type) {
   return ntohs(in.sin_port);
 }
 
-inline SIPAddress Address(uint16_t port) { return SIPAddress{kIPAddressType, port, 0, 0}; }
+inline SIPAddress Address(uint16_t port) {
+  return SIPAddress{kIPAddressType, port, 0, 0};
+}
 
 inline uint16_t LocalPort(int fd) {
   sockaddr_in in{};

@@ -59,7 +59,8 @@ TEST_F(SocketDatagram, LongDatagramIsCutToTheCapacityAndTheNextOneFollows) {
     SIPAddress from{};
     uint32_t addressSize = c.addressCapacity, size = c.capacity;
     bool got = false;
-    PumpUntil([&] { return got = UTransport::ReceiveFrom(udp, &from, &addressSize, buffer, &size); });
+    PumpUntil(
+        [&] { return got = UTransport::ReceiveFrom(udp, &from, &addressSize, buffer, &size); });
     ASSERT_TRUE(got);
     uint32_t expectedSize = std::min<uint32_t>(c.capacity, c.expected->size());
     ASSERT_EQ(size, expectedSize);

@@ -27,10 +27,8 @@ TEST(IPAddressToText, WritesDottedOctetsCutAtTheBuffer) {
     uint32_t bufferSize;
     const char* expected;
   } cases[] = {
-      {Host(192, 168, 0, 1), 32, "192.168.0.1"},
-      {Host(192, 168, 0, 1), 11, "192.168.0.1"},
-      {Host(192, 168, 0, 1), 5, "192.1"},
-      {Host(0, 0, 0, 0), 32, "0.0.0.0"},
+      {Host(192, 168, 0, 1), 32, "192.168.0.1"},   {Host(192, 168, 0, 1), 11, "192.168.0.1"},
+      {Host(192, 168, 0, 1), 5, "192.1"},          {Host(0, 0, 0, 0), 32, "0.0.0.0"},
       {Host(255, 254, 10, 9), 32, "255.254.10.9"},
   };
   for (const auto& c : cases) {
@@ -109,8 +107,8 @@ TEST(SplitURL, FindsTheHostAfterTheScheme) {
   };
   for (const auto& c : cases) {
     uint32_t offset = 99, size = 99;
-    bool ok = UTransport::SplitURL(c.text, static_cast<uint32_t>(std::strlen(c.text)), &offset,
-                                   &size);
+    bool ok =
+        UTransport::SplitURL(c.text, static_cast<uint32_t>(std::strlen(c.text)), &offset, &size);
     EXPECT_EQ(ok, c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(offset, c.offset) << c.text;

@@ -109,8 +109,7 @@ TEST_F(TunnelSupport, TakeUnsentDataSalvagesExactlyTheUnwrittenBytesInOrder) {
   // Let the client take a little, so the queued head is partly written.
   std::vector<uint8_t> received;
   ReadSome(client, received);
-  ASSERT_TRUE(
-      PumpUntil([&] { return URegularTransport::GetUnsentSize(Regular(c)) < unsent; }));
+  ASSERT_TRUE(PumpUntil([&] { return URegularTransport::GetUnsentSize(Regular(c)) < unsent; }));
   uint32_t headLeft = URegularTransport::GetUnsentSize(Regular(c));
   ASSERT_GT(headLeft, 0u);
   void* owned = URegularTransport::NewBuffer(static_cast<uint32_t>(second.size()));

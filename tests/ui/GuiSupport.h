@@ -11,6 +11,8 @@
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <spawn.h>
@@ -41,6 +43,28 @@ inline bool UseTestDisplay() {
   std::string display;
   if (!(in >> display)) return false;
   setenv("DISPLAY", display.c_str(), 1);
+  return true;
+}
+
+// Whether the tracker's three ports can be bound now (another tracker on
+// this machine would make every window test meaningless).
+inline bool TrackerPortsFree() {
+  struct {
+    int type;
+    uint16_t port;
+  } ports[] = {{SOCK_DGRAM, 5499}, {SOCK_STREAM, 5498}, {SOCK_STREAM, 5497}};
+  for (const auto& p : ports) {
+    const int fd = socket(AF_INET, p.type, 0);
+    const int on = 1;
+    if (p.type == SOCK_STREAM) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(p.port);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    if (!ok) return false;
+  }
   return true;
 }
 

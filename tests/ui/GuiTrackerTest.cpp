@@ -2,9 +2,6 @@
 // the statistics window's place and close box, the modal options window with
 // its lists and the settings files its "Save" rewrites (and "Cancel" leaves
 // alone), the restart notice and the bind-failure alert.
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "tests/ui/GuiSupport.h"
 
 namespace {
@@ -19,6 +16,7 @@ class TrackerWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gui::UseTestDisplay() && x.Open()) << "no X server (run through ctest -L gui)";
+    ASSERT_TRUE(gui::TrackerPortsFree()) << "ports 5497-5499 are in use by another program";
   }
 
   // Starts the tracker and waits for its statistics window.
