@@ -237,6 +237,11 @@ class CUdpQueueProbe {
   uint16_t mPort;
 };
 
+long UdpQueueBytes(uint16_t port) {
+  uint64_t queue = 0, drops = 0;
+  return CUdpQueueProbe(port).Read(&queue, &drops) ? static_cast<long>(queue) : -1;
+}
+
 SBlastResult Blast(uint16_t port, uint32_t from, uint32_t to, uint16_t firstPort,
                    size_t queueLimit) {
   SBlastResult result;

@@ -70,6 +70,10 @@ struct SBlastResult {
 SBlastResult Blast(uint16_t port, uint32_t from, uint32_t to, uint16_t firstPort,
                    size_t queueLimit = 96 * 1024);
 
+// Bytes waiting in the receive queue of the UDP socket bound to the port on
+// 127.0.0.1 (or any address), from /proc/net/udp; -1 when not found.
+long UdpQueueBytes(uint16_t port);
+
 // Registers servers [from, to) with the tracker and waits (bounded) until a
 // listing reports the expected total. Returns the total last seen.
 uint32_t RegisterServers(uint32_t from, uint32_t to, uint32_t expectedTotal);

@@ -61,10 +61,13 @@ SRun Tracker(const std::string& executable, uint32_t count) {
   SBlastResult blast = Blast(kAnnouncePort, 0, count, 1);
   // A listing is answered only after the datagrams read before it were
   // registered, so the first listing showing the full count marks the end.
+  // Listings cost the tracker time too: ask only once its queue is empty.
   long total = -1, previous = -2;
   auto stableSince = TClock::now();
   auto end = TClock::now();
   while (TClock::now() - start < std::chrono::seconds(120)) {
+    while (UdpQueueBytes(kAnnouncePort) > 0 && TClock::now() - start < std::chrono::seconds(120)) {
+    }
     total = ListingTotal(kListingPort);
     end = TClock::now();
     if (total == static_cast<long>(count & 0xFFFF)) break;

@@ -36,11 +36,17 @@ void CCanvas::SetFont(const char* name, int points, uint32_t style) {
   fl_font(UToolkit::FontFace(name, style), UToolkit::FontPixels(points));
 }
 
-void CCanvas::SetColour(uint32_t systemColour) { fl_color(SystemColour(systemColour)); }
+void CCanvas::SetColour(uint32_t systemColour) {
+  fl_color(SystemColour(systemColour));
+}
 
-void CCanvas::FillRect(const SRect& r) { fl_rectf(r.left, r.top, r.Width(), r.Height()); }
+void CCanvas::FillRect(const SRect& r) {
+  fl_rectf(r.left, r.top, r.Width(), r.Height());
+}
 
-void CCanvas::FrameRect(const SRect& r) { fl_rect(r.left, r.top, r.Width(), r.Height()); }
+void CCanvas::FrameRect(const SRect& r) {
+  fl_rect(r.left, r.top, r.Width(), r.Height());
+}
 
 void CCanvas::DrawTextLine(const SRect& r, const char* text, uint32_t size, bool ellipsis) {
   std::string line(text, size);

@@ -27,6 +27,7 @@ class CPictureView : public Fl_Widget, public CView {
  public:
   CPictureView(CContainerView* container, const SRect& rect, int16_t pictureID);
   Fl_Widget* GetWidget() override { return this; }
+  int16_t GetPictureID() const { return mPictureID; }
 
  protected:
   void draw() override {}

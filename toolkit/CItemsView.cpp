@@ -7,8 +7,12 @@ CItemsView::CItemsView(CContainerView* container, const SRect& rect) : Fl_Widget
   Attach(container, rect);
 }
 
-void CItemsView::ItemsInserted(uint32_t, uint32_t) { redraw(); }
-void CItemsView::ItemsRemoved(uint32_t, uint32_t) { redraw(); }
+void CItemsView::ItemsInserted(uint32_t, uint32_t) {
+  redraw();
+}
+void CItemsView::ItemsRemoved(uint32_t, uint32_t) {
+  redraw();
+}
 
 CSelectableItemsView::CSelectableItemsView(CContainerView* container, const SRect& rect)
     : CItemsView(container, rect) {}
@@ -20,16 +24,17 @@ void CSelectableItemsView::SetItemSelect(uint32_t row, bool select) {
   RedrawItem(row);
 }
 
-bool CSelectableItemsView::IsItemSelected(uint32_t row) const { return mSelection.GetItem(row); }
+bool CSelectableItemsView::IsItemSelected(uint32_t row) const {
+  return mSelection.GetItem(row);
+}
 
-uint32_t CSelectableItemsView::GetFirstSelectedItem() const { return mSelection.GetFirstTrue(); }
+uint32_t CSelectableItemsView::GetFirstSelectedItem() const {
+  return mSelection.GetFirstTrue();
+}
 
 void CSelectableItemsView::DeselectAllItems() {
-  for (uint32_t row = mSelection.GetFirstTrue(); row != 0; row = mSelection.GetFirstTrue()) {
-    const uint32_t before = mSelection.GetFirstTrue();
-    SetItemSelect(row, false);
-    // A subclass that refuses to deselect must not hang the loop.
-    if (mSelection.GetFirstTrue() == before) break;
+  for (uint32_t row = 1; row <= mSelection.GetCount(); ++row) {
+    if (mSelection.GetItem(row)) SetItemSelect(row, false);
   }
 }
 

@@ -18,7 +18,9 @@ CLabelView::CLabelView(CContainerView* container, const SRect& rect, const char*
   mRedrawRequests = 0;
 }
 
-void CLabelView::SetText(const char* text) { SetText(text, text ? std::strlen(text) : 0); }
+void CLabelView::SetText(const char* text) {
+  SetText(text, text ? std::strlen(text) : 0);
+}
 
 void CLabelView::SetText(const char* text, uint32_t size) {
   mText.assign(text ? text : "", text ? size : 0);

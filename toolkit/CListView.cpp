@@ -32,7 +32,9 @@ void CListView::RedrawItem(uint32_t row) {
   damage(FL_DAMAGE_ALL, r.left, r.top, r.Width(), r.Height() + 1);
 }
 
-CScrollerView* CListView::GetScroller() { return dynamic_cast<CScrollerView*>(parent()); }
+CScrollerView* CListView::GetScroller() {
+  return dynamic_cast<CScrollerView*>(parent());
+}
 
 void CListView::ScrollToItem(uint32_t row) {
   CScrollerView* scroller = GetScroller();
@@ -50,7 +52,9 @@ void CListView::ScrollToItem(uint32_t row) {
   if (target != pos) scroller->scroll_to(scroller->xposition(), target);
 }
 
-int32_t CListView::GetFullHeight() { return static_cast<int32_t>(GetItemCount()) * mRowHeight; }
+int32_t CListView::GetFullHeight() {
+  return static_cast<int32_t>(GetItemCount()) * mRowHeight;
+}
 
 void CListView::UpdateSize() {
   int32_t height = GetFullHeight();
@@ -71,7 +75,9 @@ void CListView::ItemsRemoved(uint32_t at, uint32_t n) {
   UpdateSize();
 }
 
-bool CListView::IsActiveAndFocused() { return Fl::focus() == this && active_r(); }
+bool CListView::IsActiveAndFocused() {
+  return Fl::focus() == this && active_r();
+}
 
 void CListView::Draw(CCanvas& canvas) {
   int cx = 0, cy = 0, cw = 0, ch = 0;

@@ -52,6 +52,10 @@ void CScrollerView::ContentResized() {
   redraw();
 }
 
-void CScrollerView::ScrollToTop() { scroll_to(xposition(), 0); }
+void CScrollerView::ScrollToTop() {
+  scroll_to(xposition(), 0);
+}
 
-void CScrollerView::ScrollToBottom() { scroll_to(xposition(), GetMaxVerticalPosition()); }
+void CScrollerView::ScrollToBottom() {
+  scroll_to(xposition(), GetMaxVerticalPosition());
+}

@@ -32,7 +32,9 @@ uint32_t CTextView::GetText(char* buf, uint32_t maxSize) const {
   return count;
 }
 
-void CTextView::SetText(const char* text) { SetText(text, text ? std::strlen(text) : 0); }
+void CTextView::SetText(const char* text) {
+  SetText(text, text ? std::strlen(text) : 0);
+}
 
 void CTextView::SetText(const char* text, uint32_t size) {
   if (!text) size = 0;

@@ -7,10 +7,18 @@
 
 #include "toolkit/CWindow.h"
 
-void CView::Show() { GetWidget()->show(); }
-void CView::Hide() { GetWidget()->hide(); }
-bool CView::IsVisible() { return GetWidget()->visible() != 0; }
-void CView::Redraw() { GetWidget()->redraw(); }
+void CView::Show() {
+  GetWidget()->show();
+}
+void CView::Hide() {
+  GetWidget()->hide();
+}
+bool CView::IsVisible() {
+  return GetWidget()->visible() != 0;
+}
+void CView::Redraw() {
+  GetWidget()->redraw();
+}
 
 void CView::SetEnabled(bool enabled) {
   if (enabled)
@@ -19,7 +27,9 @@ void CView::SetEnabled(bool enabled) {
     GetWidget()->deactivate();
 }
 
-bool CView::IsEnabled() { return GetWidget()->active() != 0; }
+bool CView::IsEnabled() {
+  return GetWidget()->active() != 0;
+}
 
 SRect CView::GetFrame() {
   Fl_Widget* w = GetWidget();
@@ -36,9 +46,13 @@ CWindow* CView::GetWindow() {
   return nullptr;
 }
 
-bool CView::HasFocus() { return Fl::focus() == GetWidget(); }
+bool CView::HasFocus() {
+  return Fl::focus() == GetWidget();
+}
 
-void CView::Focus() { GetWidget()->take_focus(); }
+void CView::Focus() {
+  GetWidget()->take_focus();
+}
 
 void CView::SendHit(uint32_t kind, uint32_t modifiers) {
   CWindow* window = GetWindow();
@@ -51,7 +65,9 @@ void CView::SendHit(uint32_t kind, uint32_t modifiers) {
   window->Hit(hit);
 }
 
-CView* CView::FromWidget(Fl_Widget* widget) { return dynamic_cast<CView*>(widget); }
+CView* CView::FromWidget(Fl_Widget* widget) {
+  return dynamic_cast<CView*>(widget);
+}
 
 void GetChildOrigin(Fl_Group* group, int* outX, int* outY) {
   *outX = 0;

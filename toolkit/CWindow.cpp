@@ -2,6 +2,7 @@
 #include "toolkit/CWindow.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -21,8 +22,7 @@ std::vector<CWindow*>& AllWindows() {
 }  // namespace
 
 CWindow::CWindow(const SRect& content, uint32_t kind)
-    : Fl_Double_Window(content.left, content.top, content.Width(), content.Height()),
-      mKind(kind) {
+    : Fl_Double_Window(content.left, content.top, content.Width(), content.Height()), mKind(kind) {
   end();  // views are added explicitly, never by being created while current
   // Fixed size: the minimum and the maximum are the content size.
   size_range(content.Width(), content.Height(), content.Width(), content.Height());
@@ -38,7 +38,9 @@ CWindow::~CWindow() {
   if (UApplication::GetMessageSys()) UApplication::FlushMessages(WindowCommandProc, this, nullptr);
 }
 
-void CWindow::SetTitle(const char* text) { SetTitle(text, text ? std::strlen(text) : 0); }
+void CWindow::SetTitle(const char* text) {
+  SetTitle(text, text ? std::strlen(text) : 0);
+}
 
 void CWindow::SetTitle(const char* text, uint32_t size) {
   mTitle.assign(text ? text : "", text ? size : 0);
@@ -80,13 +82,18 @@ void CWindow::Show() {
   if (place) UToolkit::MoveShownWindow(this, left, top);
 }
 
-void CWindow::Hide() { hide(); }
+void CWindow::Hide() {
+  hide();
+}
 
 void CWindow::Hit(const SHitInfo& hit) {
   if (IsModal()) {
     mHits.push_back(hit);
     return;
   }
+  // Without the framework's queue (no application yet) there is nobody to
+  // tell.
+  if (!UApplication::GetMessageSys()) return;
   const uint32_t size = static_cast<uint32_t>(offsetof(SHitInfo, extra)) +
                         std::min<uint32_t>(hit.extraSize, kMaxHitExtraData);
   UApplication::PostMessage(msgWindowCommand, &hit, size, kPriorityError, WindowCommandProc, this,

@@ -33,7 +33,9 @@ uint32_t sCommandCount = 0;
 TMessageProc sCommandProc = nullptr;
 void* sCommandContext = nullptr;
 
-void OnPollReady(FL_SOCKET, void*) { UPlatformQueue::DispatchReady(); }
+void OnPollReady(FL_SOCKET, void*) {
+  UPlatformQueue::DispatchReady();
+}
 
 void WaitHook(int timeoutMs) {
   if (timeoutMs < 0)
@@ -75,8 +77,8 @@ int DispatchEvent(int event, Fl_Window* window) {
   }
   if (!modal && event == FL_KEYBOARD) {
     const int key = Fl::event_key();
-    if (key > 0 && key < 0x80 && UToolkit::PostCommandForKey(static_cast<uint32_t>(key),
-                                                             CurrentModifiers())) {
+    if (key > 0 && key < 0x80 &&
+        UToolkit::PostCommandForKey(static_cast<uint32_t>(key), CurrentModifiers())) {
       return 1;
     }
   }
@@ -96,14 +98,14 @@ void ShowErrorBox(const char* caption, const char* text) {
   UToolkitAlert::Show(caption, text);
 }
 
-bool CanOpenDisplay() {
+// The GUI's own opening ends the process when it fails, so the connection
+// is made here and handed over. Keeping this first connection also matters
+// for a server that resets when its last client leaves: a probe closed
+// before the GUI connects would make the GUI's connection fail.
+Display* ConnectDisplay() {
   const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return false;
-  // The GUI's own opening ends the process when it fails; try first.
-  Display* probe = XOpenDisplay(nullptr);
-  if (!probe) return false;
-  XCloseDisplay(probe);
-  return true;
+  if (!name || !*name) return nullptr;
+  return XOpenDisplay(nullptr);
 }
 
 }  // namespace
@@ -112,8 +114,9 @@ namespace UToolkit {
 
 bool Open() {
   if (sOpen) return true;
-  if (!CanOpenDisplay()) return false;
-  fl_open_display();
+  Display* display = ConnectDisplay();
+  if (!display) return false;
+  fl_open_display(display);
   Fl::scheme("gtk+");
   Fl::visible_focus(1);
   UPlatformQueue::Init();
@@ -129,7 +132,9 @@ bool Open() {
   return true;
 }
 
-bool IsOpen() { return sOpen; }
+bool IsOpen() {
+  return sOpen;
+}
 
 SRect GetScreenWorkArea() {
   int x = 0, y = 0, w = 0, h = 0;
@@ -145,7 +150,9 @@ int FontFace(const char* name, uint32_t style) {
   return face;
 }
 
-int FontPixels(int points) { return (points * 96 + 36) / 72; }
+int FontPixels(int points) {
+  return (points * 96 + 36) / 72;
+}
 
 void MoveShownWindow(Fl_Window* window, int32_t left, int32_t top) {
   if (!sOpen || !window->shown()) return;
@@ -161,8 +168,7 @@ void PlaySound(int16_t) {
   // The program carries no sound resources: a missing one plays nothing.
 }
 
-void SetCommandTable(const SCommandKey* entries, uint32_t count, TMessageProc proc,
-                     void* context) {
+void SetCommandTable(const SCommandKey* entries, uint32_t count, TMessageProc proc, void* context) {
   sCommandCount = 0;
   for (uint32_t i = 0; entries && i < count && i < kMaxCommands; ++i) sCommands[i] = entries[i];
   sCommandCount = entries ? (count < kMaxCommands ? count : kMaxCommands) : 0;

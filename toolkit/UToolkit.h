@@ -56,8 +56,7 @@ void PlaySound(int16_t soundID);
 // The command table: a key found here (pressed while no modal window is up)
 // is posted as msgCommand at priority 10 to (proc, context) with the command
 // number, then the key code and modifier bits, as data. At most 16 entries.
-void SetCommandTable(const SCommandKey* entries, uint32_t count, TMessageProc proc,
-                     void* context);
+void SetCommandTable(const SCommandKey* entries, uint32_t count, TMessageProc proc, void* context);
 // The command for a key (lower-case character code, exact modifier bits);
 // 0 when none.
 uint32_t FindCommand(uint32_t keyCode, uint32_t modifiers);

@@ -151,7 +151,13 @@ void CMyApplication::OpenOptions() {
     switch (window->TakeNextHit()) {
       case hitSave: {
         Uint32 trackerIP = mTrackerIP, maxServersPerIP = mMaxServersPerIP;
-        window->GetData(&trackerIP, &maxServersPerIP, &passwords, &bans);
+        try {
+          window->GetData(&trackerIP, &maxServersPerIP, &passwords, &bans);
+        } catch (...) {
+          FreeItems(passwords);
+          FreeItems(bans);
+          throw;
+        }
         window.reset();
         // Rewrites the files, re-applies a changed limit and posts the
         // restart notice for a changed address.

@@ -48,8 +48,7 @@ void CopyItemsTo(const CPtrList& items, CPtrList* target) {
 
 // ---- passwords ----
 
-CMyLoginListView::CMyLoginListView(CContainerView* container, const SRect& rect,
-                                   CTextView* field)
+CMyLoginListView::CMyLoginListView(CContainerView* container, const SRect& rect, CTextView* field)
     : CGeneralListView(container, rect), mTextField(field) {}
 
 void CMyLoginListView::SetItems(const CPtrList* source) {
@@ -60,7 +59,9 @@ void CMyLoginListView::SetItems(const CPtrList* source) {
   SelectOnly(1);
 }
 
-void CMyLoginListView::GetItems(CPtrList* target) { CopyItemsTo<SMyLoginInfo>(mItems, target); }
+void CMyLoginListView::GetItems(CPtrList* target) {
+  CopyItemsTo<SMyLoginInfo>(mItems, target);
+}
 
 uint32_t CMyLoginListView::AddFromField() {
   Uint8 text[256];
@@ -111,8 +112,7 @@ void CMyLoginListView::SetItemSelect(uint32_t row, bool select) {
   }
 }
 
-void CMyLoginListView::DrawItem(uint32_t row, CCanvas& canvas, const SRect& rect,
-                                uint32_t mode) {
+void CMyLoginListView::DrawItem(uint32_t row, CCanvas& canvas, const SRect& rect, uint32_t mode) {
   CGeneralListView::DrawItem(row, canvas, rect, mode);
   const SMyLoginInfo* item = GetItem(row);
   if (!item) return;
@@ -188,8 +188,7 @@ void CMyPermBanListView::SetItemSelect(uint32_t row, bool select) {
   }
 }
 
-void CMyPermBanListView::DrawItem(uint32_t row, CCanvas& canvas, const SRect& rect,
-                                  uint32_t mode) {
+void CMyPermBanListView::DrawItem(uint32_t row, CCanvas& canvas, const SRect& rect, uint32_t mode) {
   CGeneralListView::DrawItem(row, canvas, rect, mode);
   const SMyPermBanInfo* item = GetItem(row);
   if (!item) return;

@@ -108,8 +108,8 @@ CContainerView* CMyOptionsWin::MakePasswordPage() {
         new CScrollerView(page, SRect{10, 10, 375, 180}, kScrollerStyleFramedVertical);
     mPasswordScroller->Show();
     mPasswordField = Field(page, SRect{85, 188, 375, 214});
-    mPasswordList = new CMyLoginListView(page, mPasswordScroller->GetVisibleAreaInContainer(),
-                                         mPasswordField);
+    mPasswordList =
+        new CMyLoginListView(page, mPasswordScroller->GetVisibleAreaInContainer(), mPasswordField);
     mPasswordList->Show();
     mPasswordScroller->SetContent(mPasswordList);
     Button(page, SRect{32, 222, 108, 244}, "Add", kHitAddPassword);
@@ -173,7 +173,15 @@ void AddAndScroll(List* list, CScrollerView* scroller) {
 }
 }  // namespace
 
-void CMyOptionsWin::AddPassword() { AddAndScroll(mPasswordList, mPasswordScroller); }
-void CMyOptionsWin::DeletePassword() { mPasswordList->DeleteSelected(); }
-void CMyOptionsWin::AddBan() { AddAndScroll(mBanList, mBanScroller); }
-void CMyOptionsWin::DeleteBan() { mBanList->DeleteSelected(); }
+void CMyOptionsWin::AddPassword() {
+  AddAndScroll(mPasswordList, mPasswordScroller);
+}
+void CMyOptionsWin::DeletePassword() {
+  mPasswordList->DeleteSelected();
+}
+void CMyOptionsWin::AddBan() {
+  AddAndScroll(mBanList, mBanScroller);
+}
+void CMyOptionsWin::DeleteBan() {
+  mBanList->DeleteSelected();
+}

@@ -19,13 +19,17 @@ namespace {
 
 constexpr const char kModule[] = "MsgBox";
 
-bool HasTitle(TPString p) { return p != nullptr && p[0] != 0; }
+bool HasTitle(TPString p) {
+  return p != nullptr && p[0] != 0;
+}
 
 std::string FromPString(TPString p) {
   return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
 }
 
-bool HasText(const SMsgBoxInfo& info) { return info.text != nullptr && info.textSize != 0; }
+bool HasText(const SMsgBoxInfo& info) {
+  return info.text != nullptr && info.textSize != 0;
+}
 
 }  // namespace
 
@@ -93,18 +97,17 @@ SMsgBoxLayout ComputeLayout(const SMsgBoxInfo& info, int32_t measuredHeight) {
 CWindow* MakeWindow(const SMsgBoxInfo& info) {
   int32_t measured = 0;
   if (HasText(info)) {
-    measured = CCanvas::MeasureWrappedHeight(info.text, info.textSize, 275,
-                                             UToolkit::kDefaultFontName,
-                                             UToolkit::kDefaultFontSize);
+    measured = CCanvas::MeasureWrappedHeight(
+        info.text, info.textSize, 275, UToolkit::kDefaultFontName, UToolkit::kDefaultFontSize);
   }
   const SMsgBoxLayout layout = ComputeLayout(info, measured);
 
-  auto window = std::make_unique<CWindow>(
-      SRect{0, 0, layout.contentWidth, layout.contentHeight}, kWindowModal);
+  auto window = std::make_unique<CWindow>(SRect{0, 0, layout.contentWidth, layout.contentHeight},
+                                          kWindowModal);
   window->SetAutoPosition(kAutoPositionAlert);
   if (info.title) window->SetTitle(reinterpret_cast<const char*>(info.title + 1), info.title[0]);
-  auto* root = new CContainerView(window.get(), SRect{0, 0, layout.contentWidth,
-                                                      layout.contentHeight});
+  auto* root =
+      new CContainerView(window.get(), SRect{0, 0, layout.contentWidth, layout.contentHeight});
   root->Show();
   if (layout.hasIcon) (new CIconView(root, layout.icon, info.iconID))->Show();
   if (!layout.hasText) {

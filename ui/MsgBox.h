@@ -13,12 +13,12 @@
 class CWindow;
 
 struct SMsgBoxInfo {
-  Int16 iconID;     // 0 = none
-  Int16 pictureID;  // shown instead of text when there is none; 0 = none
-  Int16 soundID;    // 0 silent, 1 system beep, else a sound resource
-  TPString title;   // nil: empty title
-  const char* text;  // not length-prefixed; CR breaks lines
-  Uint16 textSize;   // 0 = no text
+  Int16 iconID;         // 0 = none
+  Int16 pictureID;      // shown instead of text when there is none; 0 = none
+  Int16 soundID;        // 0 silent, 1 system beep, else a sound resource
+  TPString title;       // nil: empty title
+  const char* text;     // not length-prefixed; CR breaks lines
+  Uint16 textSize;      // 0 = no text
   Uint32 textFontSize;  // for the scrolling box only
   Uint8 scrollText;
   TPString button1;  // nil or empty: "OK"

@@ -3,6 +3,7 @@
 // by other windows, the Return/Escape rule and the command table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "shell/CApplication.h"
@@ -13,6 +14,22 @@
 #include "toolkit/UToolkit.h"
 
 namespace {
+
+TEST(Display, WithoutAnXServerEverythingStaysHeadless) {
+  // Opening a display that is not there must report it, not end the process.
+  const char* names[] = {"", ":199"};
+  for (const char* name : names) {
+    setenv("DISPLAY", name, 1);
+    EXPECT_FALSE(UToolkit::Open()) << '"' << name << '"';
+    EXPECT_FALSE(UToolkit::IsOpen());
+  }
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(UToolkit::Open());
+  // A headless window is never shown.
+  CWindow window(SRect{0, 0, 100, 100}, kWindowDocument);
+  window.Show();
+  EXPECT_FALSE(window.shown());
+}
 
 TEST(AutoPosition, PlacesContentInTheWorkArea) {
   struct Case {

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 #include "foundation/UMemory.h"
@@ -22,9 +23,11 @@ using Bytes = std::vector<uint8_t>;
 
 // A length-prefixed copy of text (at most 255 bytes).
 inline Bytes P(const std::string& text) {
-  Bytes out;
-  out.push_back(static_cast<uint8_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  // Sized up front: g++ 12 at -O2 misreads push_back followed by insert as
+  // an out-of-bounds copy.
+  Bytes out(text.size() + 1);
+  out[0] = static_cast<uint8_t>(text.size());
+  std::copy(text.begin(), text.end(), out.begin() + 1);
   return out;
 }
 

@@ -48,7 +48,8 @@ bool PumpUntil(const std::function<bool()>& done) {
 TEST(StatisticsWindow, CountersFollowAnnouncementsAndListings) {
   ASSERT_TRUE(gui::UseTestDisplay()) << "no X server (run through ctest -L gui)";
   // A bind failure would put up an alert that nobody here answers.
-  ASSERT_TRUE(gui::TrackerPortsFree()) << "ports 5497-5499 are in use by another program";
+  ASSERT_TRUE(gui::WaitUntil(gui::TrackerPortsFree, gui::kPortWaitMs))
+      << "ports 5497-5499 are in use by another program";
   UTransport::Init();
   CMyApplication app;
   app.StartTracker();

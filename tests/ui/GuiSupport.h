@@ -34,6 +34,8 @@ extern char** environ;
 namespace gui {
 
 constexpr int kWaitMs = 10000;
+// Other programs on this machine may hold the tracker's ports for a while.
+constexpr int kPortWaitMs = 60000;
 
 // Points DISPLAY at the fixture's X server; false when there is none.
 inline bool UseTestDisplay() {
@@ -167,8 +169,12 @@ inline int Run(const std::string& command) {
 inline void Click(int x, int y) {
   Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
 }
-inline void Key(const std::string& keys) { Run("xdotool key " + keys); }
-inline void Type(const std::string& text) { Run("xdotool type -- '" + text + "'"); }
+inline void Key(const std::string& keys) {
+  Run("xdotool key " + keys);
+}
+inline void Type(const std::string& text) {
+  Run("xdotool type -- '" + text + "'");
+}
 // Replaces the text of the edit field at (x, y).
 inline void Fill(int x, int y, const std::string& text) {
   Click(x, y);

@@ -16,7 +16,8 @@ class TrackerWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gui::UseTestDisplay() && x.Open()) << "no X server (run through ctest -L gui)";
-    ASSERT_TRUE(gui::TrackerPortsFree()) << "ports 5497-5499 are in use by another program";
+    ASSERT_TRUE(gui::WaitUntil(gui::TrackerPortsFree, gui::kPortWaitMs))
+        << "ports 5497-5499 are in use by another program";
   }
 
   // Starts the tracker and waits for its statistics window.
@@ -58,6 +59,14 @@ TEST_F(TrackerWindows, StatisticsWindowTopRightAndCloseBoxQuits) {
   EXPECT_EQ(tracker.WaitForExit(), 0);
 }
 
+TEST_F(TrackerWindows, ControlQQuits) {
+  StartTracker();
+  gui::Run("xdotool mousemove " + std::to_string(s.x + 150) + " " + std::to_string(s.y + 20));
+  Key("q");  // without Control: nothing
+  Key("ctrl+q");
+  EXPECT_EQ(tracker.WaitForExit(), 0);
+}
+
 TEST_F(TrackerWindows, SaveRewritesTheSettingsAndShowsTheRestartNotice) {
   tracker.WriteFile("Passwords.txt", "A\r\nB\r\n");
   tracker.WriteFile("Banned.txt", "10.0.0.1\r\n");
@@ -72,17 +81,17 @@ TEST_F(TrackerWindows, SaveRewritesTheSettingsAndShowsTheRestartNotice) {
   Click(s.x + 55, s.y + 84);
 
   Tab(2);
-  Row(2);                  // B into the field
-  FillAt(240, 235, "C");   // edited...
-  Row(1);                  // ...and written into row 2 when the selection moves
+  Row(2);                 // B into the field
+  FillAt(240, 235, "C");  // edited...
+  Row(1);                 // ...and written into row 2 when the selection moves
   FillAt(240, 235, "D");
-  At(80, 267);             // Add: A, C, D
+  At(80, 267);  // Add: A, C, D
   Row(1);
-  At(170, 267);            // Delete A: C, D
+  At(170, 267);  // Delete A: C, D
 
   Tab(3);
   FillAt(125, 235, "300.1.1.1");
-  At(80, 267);             // refused
+  At(80, 267);  // refused
   FillAt(125, 235, "10.0.0.2");
   At(80, 267);
 

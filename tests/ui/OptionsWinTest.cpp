@@ -55,8 +55,8 @@ TEST(OptionsWindow, OctetTextMapsToOctets) {
     const char* text;
     Uint8 octet;
   } cases[] = {
-      {"255", 255}, {"256", 0}, {"abc", 0}, {"", 0},    {" 7", 7},
-      {"007", 7},   {"12x", 12}, {"0000000255", 0},  // cut to 7 characters: "0000000"
+      {"255", 255}, {"256", 0}, {"abc", 0},  {"", 0},
+      {" 7", 7},    {"007", 7}, {"12x", 12}, {"0000000255", 0},  // cut to 7 characters: "0000000"
       {"-1", 0},
   };
   for (const Case& c : cases) {

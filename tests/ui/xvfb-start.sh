@@ -5,6 +5,8 @@
 # connections for a moment, which would fail the next test at random.
 set -u
 state="$1"
+# A server left behind by an interrupted run is stopped first.
+"$(dirname "$0")/xvfb-stop.sh" "$state"
 n=90
 while [ "$n" -lt 140 ]; do
   if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
