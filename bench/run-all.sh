@@ -9,12 +9,8 @@ cd "$(dirname "$0")/.."
 build="${1:-build-tools/release}"
 targets="tessaly-tracker bench-ingest bench-listing bench-concurrency bench-memory"
 
-# GCC 12 reports false array-bounds/restrict/stringop warnings in inlined
-# standard-library copies at -O2 and above; here they stay warnings, so the
-# figures never depend on whether the optimiser happens to trip over one.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF -DTESSALY_GUI=OFF \
-  "-DCMAKE_CXX_FLAGS=-Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow" \
-  >/dev/null
+  -DCMAKE_CXX_FLAGS= >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets -j"$(nproc)"
 

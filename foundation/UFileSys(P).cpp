@@ -125,10 +125,13 @@ std::string BasePath(Int32 base) {
     char exe[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) UError::RaiseOSError(kModule, __LINE__);
-    path.assign(exe, static_cast<std::size_t>(n));
-    std::string::size_type slash = path.rfind('/');
-    path.erase(slash == std::string::npos ? 0 : slash);
-    if (path.empty()) path = "/";
+    // The folder is the text before the last slash, cut in the buffer and
+    // copied once (editing the string in place makes g++ 12 report overlaps
+    // that cannot happen).
+    std::size_t folder = static_cast<std::size_t>(n);
+    while (folder > 0 && exe[folder - 1] != '/') --folder;
+    if (folder > 0) --folder;
+    path = folder > 0 ? std::string(exe, folder) : std::string("/");
   }
   StripTrailingSlashes(path);
   return path;

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="cmake g++ make pkg-config googletest libgtest-dev libfltk1.3-dev \
-  xvfb xdotool x11-utils imagemagick tinyproxy clang-14 libclang-rt-14-dev"
+  xvfb xdotool x11-utils imagemagick tinyproxy iproute2 util-linux clang-14 libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -8,6 +8,11 @@
 // exceeds a quarter of the live bytes; the index shrinks when less than half
 // of it is used. Held memory thus stays within about 1.25 times the
 // records, plus growth headroom and a few bytes of index per server.
+// An address table (open addressing, linear probing, 32-bit slots holding
+// offset / 4 + 1, 0 = empty) finds records by address and port without a
+// scan; it names exactly the live records, is rebuilt when compaction moves
+// them, grows by half when more than three quarters full and shrinks when
+// less than a quarter full, so it costs about 4 to 8 bytes per server.
 // Every operation that may allocate comes in two halves: Reserve (may raise
 // 3/101, changes nothing visible) and the change itself (cannot fail once the
 // room was reserved). Records move when the arena is compacted or grows:
@@ -75,12 +80,28 @@ class CMyServerStore {
   void Move(Uint32 from, Uint32 to);
   void Clear();
 
-  // Bytes held: arena capacity plus index capacity (benches, tests).
+  // The lowest position whose record has this address and port.
+  bool FindByAddress(Uint32 ip, Uint16 port, Uint32* outPos) const;
+
+  // Bytes held: arena, index and address table capacity (benches, tests).
   Uint64 GetHeldBytes() const;
+  // Changes whenever the listed content or order may have changed (insert,
+  // rewrite, removal, move, clear); compaction keeps it. Lets a reader keep
+  // something derived from the records until it goes stale.
+  Uint64 GetGeneration() const { return mGeneration; }
   Uint32 GetGarbageBytes() const { return mGarbage; }
 
  private:
   void Compact();
+  Uint32 SlotOf(Uint32 ip, Uint16 port) const;
+  Uint32 NextSlot(Uint32 slot) const;
+  bool AddressesFull(Uint32 count) const {
+    return Uint64(count) * 4 > Uint64(mAddressCapacity) * 3;
+  }
+  bool ResizeAddresses(Uint32 slots);  // false (nothing changed) when out of memory
+  void AddAddress(Uint32 offset);
+  void RemoveAddress(Uint32 offset);
+  void RebuildAddresses();
   void WriteRecord(Uint32 offset, const SMyServerInfo& fixed, TPString name, TPString description);
 
   Uint8* mArena = nullptr;
@@ -90,4 +111,7 @@ class CMyServerStore {
   Uint32* mIndex = nullptr;
   Uint32 mCount = 0;
   Uint32 mIndexCapacity = 0;
+  Uint64 mGeneration = 0;
+  Uint32* mAddresses = nullptr;  // null while the capacity is 0
+  Uint32 mAddressCapacity = 0;
 };

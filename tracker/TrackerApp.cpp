@@ -23,6 +23,7 @@ CMyApplication::~CMyApplication() {
   UTransport::Dispose(mHttpListener);
   mUdpTransport = mTcpListener = mHttpListener = nullptr;
   DisposeServers();
+  DropListingCache();
   ClearIPCounts();
   UTimer::Dispose(mTimer);
   mTimer = nullptr;

@@ -6,10 +6,16 @@
 
 #include "foundation/UMemory.h"
 #include "tracker/TrackerServ.h"
+#include "transport/URegularTransport.h"
 
 namespace {
 
 constexpr Uint8 kHandshake[6] = {'T', 'S', 'Y', 'Q', 0x00, 0x01};
+
+// A shared listing larger than this is let go when a client leaves: queues
+// still sending it keep it alive, and encoding it again costs little next to
+// sending it, while an idle tracker then holds only its records.
+constexpr Uint32 kKeptListingBytes = 256 * 1024;
 
 }  // namespace
 
@@ -63,6 +69,7 @@ bool CMyApplication::ServeClient(Uint32 index) {
     mClientIndex.erase(conn);
     UMemory::Dispose(client);
     UTransport::Dispose(conn);
+    if (mListingCacheSize > kKeptListingBytes) DropListingCache();
     return false;
   }
   if (UTransport::IsDisconnecting(conn)) return true;
@@ -70,9 +77,17 @@ bool CMyApplication::ServeClient(Uint32 index) {
   Uint8 handshake[sizeof(kHandshake)];
   Uint32 got = UTransport::Receive(conn, handshake, sizeof(handshake));
   if (got == sizeof(kHandshake) && std::memcmp(handshake, kHandshake, got) == 0) {
-    UTransport::Send(conn, handshake, got);
+    if (conn->isRegular) {
+      // Echo and batches in one write, from the listing shared by everyone.
+      Uint32 size = 0;
+      const void* listing = CurrentListing(&size);
+      URegularTransport::SendShared(static_cast<SRegularTransport*>(conn->implementation), listing,
+                                    size);
+    } else {
+      UTransport::Send(conn, handshake, got);
+      SendServerList(conn);
+    }
     ++mListingCount;
-    SendServerList(conn);
     UpdateStats();
   } else {
     UTransport::Disconnect(conn);
@@ -87,6 +102,41 @@ void CMyApplication::SendServerList(TTransport connection) {
         UTransport::Send(static_cast<TTransport>(context), batch, size);
       },
       connection);
+}
+
+// The echo is the one valid handshake, so it belongs to the shared bytes.
+const void* CMyApplication::CurrentListing(Uint32* outSize) {
+  if (mListingCache && mListingGeneration == mServerList.GetGeneration()) {
+    *outSize = mListingCacheSize;
+    return mListingCache;
+  }
+  DropListingCache();
+  struct SFill {
+    Uint8* out;
+    Uint32 used;
+  } fill{nullptr, sizeof(kHandshake)};
+  auto sink = [](void* context, const Uint8* batch, Uint32 size) {
+    auto* f = static_cast<SFill*>(context);
+    if (f->out) std::memcpy(f->out + f->used, batch, size);
+    f->used += size;
+  };
+  EncodeListing(mServerList, sink, &fill);  // measures
+  const Uint32 size = fill.used;
+  auto* bytes = static_cast<Uint8*>(URegularTransport::NewSharedBuffer(size));
+  std::memcpy(bytes, kHandshake, sizeof(kHandshake));
+  fill = {bytes, sizeof(kHandshake)};
+  EncodeListing(mServerList, sink, &fill);
+  mListingCache = bytes;
+  mListingCacheSize = size;
+  mListingGeneration = mServerList.GetGeneration();
+  *outSize = size;
+  return bytes;
+}
+
+void CMyApplication::DropListingCache() {
+  URegularTransport::ReleaseSharedBuffer(mListingCache);
+  mListingCache = nullptr;
+  mListingCacheSize = 0;
 }
 
 void CMyApplication::DisposeClients() {

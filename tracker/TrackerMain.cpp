@@ -8,6 +8,7 @@
 void TrackerMain() {
   UOperatingSystem::Startup();
   RaiseOpenFileLimit();
+  FixLargeBlockPolicy();
   UOperatingSystem::RunProtected([] {
     UTransport::Init();
     if (!UTransport::IsAvailable()) UError::Raise(errorType_Transport, 109, "TrackerServ", 32);

@@ -54,15 +54,7 @@ bool CMyApplication::FindServerByKey(Uint32 key, Uint32* outPos) const {
 }
 
 bool CMyApplication::FindServerByAddress(const SIPAddress& address, Uint32* outPos) const {
-  for (Uint32 pos = 0; pos < mServerList.GetCount(); ++pos) {
-    const SMyServerInfo* s = mServerList.GetAt(pos);
-    if (s->mIP == address.host && s->mPort == address.port) {
-      *outPos = pos;
-      return true;
-    }
-  }
-  *outPos = 0;
-  return false;
+  return mServerList.FindByAddress(address.host, address.port, outPos);
 }
 
 void CMyApplication::RegisterServer(const SIPAddress& address, Uint16 users, Uint16 reserved,

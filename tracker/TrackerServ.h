@@ -142,6 +142,15 @@ class CMyApplication : public CApplication {
   Uint8* mPasswordText = nullptr;
   SMyTextSpan* mPasswordLines = nullptr;
 
+  // The bytes every served socket connection receives (echo and batches),
+  // encoded once per registry generation and queued on each connection as a
+  // reference, not a copy (TrackerListing.cpp).
+  const void* CurrentListing(Uint32* outSize);
+  void DropListingCache();
+  void* mListingCache = nullptr;  // a shared transport buffer, or null
+  Uint32 mListingCacheSize = 0;
+  Uint64 mListingGeneration = 0;
+
   // connection -> its record, so an event serves exactly its connection.
   std::unordered_map<TTransport, SMyClient*> mClientIndex;
 

@@ -5,9 +5,11 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -80,6 +82,10 @@ int Accept(int fd, SIPAddress* outPeer) {
   socklen_t length = sizeof in;
   int c = accept4(fd, reinterpret_cast<sockaddr*>(&in), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (c < 0) return -errno;
+  // Replies go out as the owner writes them: without this, a short echo
+  // followed by a larger write waits for the peer's delayed acknowledgement.
+  int on = 1;
+  setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   ToAddress(in, outPeer);
   return c;
 }
@@ -99,6 +105,31 @@ long ReceiveFrom(int fd, void* buffer, uint32_t size, SIPAddress* outPeer) {
   if (r < 0) return -errno;
   ToAddress(in, outPeer);
   return r;
+}
+
+long ReceiveMany(int fd, uint8_t* slots, uint32_t slotSize, uint32_t count, uint32_t* outSizes,
+                 SIPAddress* outPeers) {
+  constexpr uint32_t kMost = 64;
+  if (count > kMost) count = kMost;
+  iovec iov[kMost];
+  sockaddr_in from[kMost];
+  mmsghdr messages[kMost];
+  for (uint32_t i = 0; i < count; ++i) {
+    iov[i].iov_base = slots + static_cast<size_t>(i) * slotSize;
+    iov[i].iov_len = slotSize;
+    messages[i] = {};
+    messages[i].msg_hdr.msg_name = &from[i];
+    messages[i].msg_hdr.msg_namelen = sizeof from[i];
+    messages[i].msg_hdr.msg_iov = &iov[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
+  int n = recvmmsg(fd, messages, count, MSG_DONTWAIT, nullptr);
+  if (n < 0) return -errno;
+  for (int i = 0; i < n; ++i) {
+    outSizes[i] = messages[i].msg_len;  // already cut to the slot
+    ToAddress(from[i], &outPeers[i]);
+  }
+  return n;
 }
 
 long BytesWaiting(int fd) {

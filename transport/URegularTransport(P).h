@@ -29,12 +29,18 @@ int OpenSocket(bool isStream);
 // connections in TIME_WAIT; a second listener is still refused).
 int Bind(int fd, uint32_t host, uint16_t port, bool reuseAddress);
 int Listen(int fd, int backlog);
-// The accepted descriptor (non-blocking, close-on-exec) or -errno.
+// The accepted descriptor (non-blocking, close-on-exec, no send coalescing
+// delay) or -errno.
 int Accept(int fd, SIPAddress* outPeer);
 long Send(int fd, const void* data, uint32_t size);
 long Receive(int fd, void* buffer, uint32_t size);  // 0 = end of stream
 // A datagram longer than size is cut to size (the rest is lost).
 long ReceiveFrom(int fd, void* buffer, uint32_t size, SIPAddress* outPeer);
+// Up to count datagrams in one call into count slots of slotSize bytes each
+// (longer ones cut to slotSize); sizes and senders per slot. The number
+// received or -errno.
+long ReceiveMany(int fd, uint8_t* slots, uint32_t slotSize, uint32_t count, uint32_t* outSizes,
+                 SIPAddress* outPeers);
 long BytesWaiting(int fd);
 void ShutdownSending(int fd);
 void Close(int fd);  // unregisters first when registered

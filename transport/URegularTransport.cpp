@@ -27,15 +27,43 @@ const char kModule[] = "URegularTransport";
 constexpr int kListenBacklog = 10;
 constexpr Uint32 kBufferTag = 0x53656E64;  // marks a live transport buffer
 
-// One queued piece of outgoing data; header and data are one block.
+// A block of bytes that many send queues refer to without copying it; freed
+// when the last reference goes.
+struct SSharedBlock {
+  Uint32 refs;
+  Uint32 size;
+  Uint32 tag;
+  Uint32 unused;
+  Uint8* Data() { return reinterpret_cast<Uint8*>(this + 1); }
+};
+static_assert(sizeof(SSharedBlock) % 8 == 0, "shared buffer data stays aligned");
+constexpr Uint32 kSharedTag = 0x53686172;
+
+// One queued piece of outgoing data. Its bytes follow the header in the same
+// block, or, when shared is set, lie in that shared block (one reference).
 struct SSendBuffer {
   SSendBuffer* next;
+  SSharedBlock* shared;
+  const Uint8* external;  // the bytes inside the shared block
   Uint32 sentOffset;
   Uint32 size;
   Uint32 tag;
   Uint8* Data() { return reinterpret_cast<Uint8*>(this + 1); }
+  const Uint8* Bytes() { return shared != nullptr ? external : Data(); }
 };
 static_assert(sizeof(SSendBuffer) % 8 == 0, "transport buffer data stays aligned");
+
+// Datagrams read ahead in one system call and handed out one per ReceiveFrom.
+constexpr Uint32 kBatchCount = 32;
+constexpr Uint32 kBatchSlot = 1024;  // the largest capacity served from a batch
+struct SDatagramBatch {
+  Uint32 next;   // first datagram not handed out
+  Uint32 count;  // datagrams stored
+  bool wasFull;  // the last read filled every slot: the socket may hold more
+  Uint32 sizes[kBatchCount];
+  SIPAddress peers[kBatchCount];
+  Uint8 slots[kBatchCount * kBatchSlot];
+};
 
 }  // namespace
 
@@ -57,8 +85,9 @@ struct SRegularTransport {
   bool closeWhenSent;
   bool isStream;
   bool isListening;
-  bool isSendingShut;      // our side has sent its close
-  bool sendErrorReported;  // a failing socket is reported once, not per event
+  bool isSendingShut;         // our side has sent its close
+  bool sendErrorReported;     // a failing socket is reported once, not per event
+  SDatagramBatch* datagrams;  // read-ahead of a datagram transport, or nil
 };
 
 namespace {
@@ -76,8 +105,20 @@ SSendBuffer* HeaderOf(const void* data) {
                                         sizeof(SSendBuffer));
 }
 
+SSharedBlock* SharedOf(const void* data) {
+  return reinterpret_cast<SSharedBlock*>(const_cast<Uint8*>(static_cast<const Uint8*>(data)) -
+                                         sizeof(SSharedBlock));
+}
+
+void ReleaseShared(SSharedBlock* s) {
+  if (--s->refs > 0) return;
+  s->tag = 0;
+  UMemory::Dispose(s);
+}
+
 void FreeSendBuffer(SSendBuffer* b) {
   b->tag = 0;
+  if (b->shared != nullptr) ReleaseShared(b->shared);
   UMemory::Dispose(b);
 }
 
@@ -136,7 +177,7 @@ void ShutSending(SRegularTransport* t) {
 void DrainSendQueue(SRegularTransport* t) {
   while (SSendBuffer* b = t->sendQueue) {
     Uint32 left = b->size - b->sentOffset;
-    long n = OS::Send(t->socket, b->Data() + b->sentOffset, left);
+    long n = OS::Send(t->socket, b->Bytes() + b->sentOffset, left);
     if (n == static_cast<long>(left)) {
       t->sendQueue = b->next;
       if (t->sendQueue == nullptr) t->sendTail = nullptr;
@@ -259,6 +300,7 @@ void Dispose(SRegularTransport* t) {
   if (t == nullptr) return;
   OS::Close(t->socket);
   FreeReceiveBuffer(t);
+  if (t->datagrams != nullptr) UMemory::Dispose(t->datagrams);
   FreeSendQueue(t);
   if (t->proc != nullptr && t->object != nullptr)
     UApplication::FlushMessages(t->proc, t->context, t->object);
@@ -379,12 +421,25 @@ uint32_t GetUnsentSize(SRegularTransport* t) {
 void TakeUnsentData(SRegularTransport* t, CPtrList& list) {
   CheckRecord(t, __LINE__);
   while (SSendBuffer* b = t->sendQueue) {
-    // A partly written buffer gives up its written part, so the salvaged
-    // bytes continue the stream exactly where the socket stopped.
+    // The written part of a partly written buffer went down with the old
+    // connection, and a tunnel's replacement starts at a frame boundary: its
+    // rest would arrive as half a frame, so it is dropped whole.
     if (b->sentOffset > 0) {
-      std::memmove(b->Data(), b->Data() + b->sentOffset, b->size - b->sentOffset);
-      b->size -= b->sentOffset;
-      b->sentOffset = 0;
+      t->sendQueue = b->next;
+      FreeSendBuffer(b);
+      continue;
+    }
+    if (b->shared != nullptr) {
+      // The salvaged bytes must be the list's own: copy them out of the
+      // shared block into a plain buffer that takes this entry's place.
+      Uint32 left = b->size - b->sentOffset;
+      SSendBuffer* copy = HeaderOf(NewBuffer(left));
+      std::memcpy(copy->Data(), b->external + b->sentOffset, left);
+      copy->next = b->next;
+      if (t->sendTail == b) t->sendTail = copy;
+      t->sendQueue = copy;
+      FreeSendBuffer(b);
+      b = copy;
     }
     // The item is made before the buffer leaves the queue: if it cannot be
     // made, nothing is lost or leaked.
@@ -433,12 +488,42 @@ uint32_t GetReceiveSize(SRegularTransport* t) {
   return Stored(t) + (waiting > 0 ? static_cast<Uint32>(waiting) : 0);
 }
 
+// Datagrams are read ahead a batch at a time when the capacity allows (one
+// system call instead of one per datagram). A read-ahead datagram was cut at
+// kBatchSlot bytes, which is exact for every capacity up to that.
 bool ReceiveFrom(SRegularTransport* t, SIPAddress* outAddress, uint32_t* ioAddressSize,
                  void* buffer, uint32_t* ioSize) {
   long n = -1;
   SIPAddress peer;
-  if (t != nullptr && ioSize != nullptr && (buffer != nullptr || *ioSize == 0))
+  SDatagramBatch* batch = t != nullptr ? t->datagrams : nullptr;
+  const bool usable = t != nullptr && ioSize != nullptr && (buffer != nullptr || *ioSize == 0);
+  if (usable && *ioSize <= kBatchSlot && !t->isStream) {
+    if (batch == nullptr || batch->next == batch->count) {
+      if (batch == nullptr) {
+        batch = t->datagrams = static_cast<SDatagramBatch*>(UMemory::New(sizeof(SDatagramBatch)));
+        batch->next = batch->count = 0;
+      }
+      long got = OS::ReceiveMany(t->socket, batch->slots, kBatchSlot, kBatchCount, batch->sizes,
+                                 batch->peers);
+      batch->next = 0;
+      batch->count = got > 0 ? static_cast<Uint32>(got) : 0;
+      batch->wasFull = batch->count == kBatchCount;
+    }
+    if (batch->next < batch->count) {
+      const Uint32 i = batch->next++;
+      n = batch->sizes[i] < *ioSize ? batch->sizes[i] : *ioSize;
+      if (n > 0) std::memcpy(buffer, batch->slots + i * kBatchSlot, static_cast<size_t>(n));
+      peer = batch->peers[i];
+    }
+  } else if (usable && batch != nullptr && batch->next < batch->count) {
+    // A larger capacity than before: what was read ahead goes out first.
+    const Uint32 i = batch->next++;
+    n = batch->sizes[i];
+    std::memcpy(buffer, batch->slots + i * kBatchSlot, static_cast<size_t>(n));
+    peer = batch->peers[i];
+  } else if (usable) {
     n = OS::ReceiveFrom(t->socket, buffer, *ioSize, &peer);
+  }
   if (n < 0) {
     if (ioSize != nullptr) *ioSize = 0;
     if (ioAddressSize != nullptr) *ioAddressSize = 0;
@@ -453,7 +538,18 @@ bool ReceiveFrom(SRegularTransport* t, SIPAddress* outAddress, uint32_t* ioAddre
       *ioAddressSize = 0;
     }
   }
-  OS::Rearm(t->socket);  // the next datagram, if one waits, gets its own notice
+  // What is left gets a notice of its own: read-ahead datagrams by a message
+  // (one queued notice stands for all of them), the socket by a fresh
+  // readiness report once a batch was used up.
+  if (batch != nullptr && batch->next < batch->count) {
+    if (t->proc != nullptr && t->object != nullptr)
+      UApplication::ReplaceMessage(msgTransportDataArrived, nullptr, 0, 0, t->proc, t->context,
+                                   t->object);
+    else
+      Post(t, msgTransportDataArrived);
+  } else if (batch == nullptr || batch->wasFull) {
+    OS::Rearm(t->socket);
+  }
   return true;
 }
 
@@ -497,10 +593,45 @@ void* NewBuffer(uint32_t size) {
     UError::Raise(errorType_Memory, 101, kModule, __LINE__);
   auto b = static_cast<SSendBuffer*>(UMemory::New(Uint32(sizeof(SSendBuffer) + size)));
   b->next = nullptr;
+  b->shared = nullptr;
+  b->external = nullptr;
   b->sentOffset = 0;
   b->size = size;
   b->tag = kBufferTag;
   return b->Data();
+}
+
+void SendShared(SRegularTransport* t, const void* data, uint32_t size) {
+  CheckRecord(t, __LINE__);
+  if (data == nullptr) UError::Raise(errorType_Misc, 2, kModule, __LINE__);
+  SSharedBlock* s = SharedOf(data);
+  if (s->tag != kSharedTag || size > s->size) UError::Raise(errorType_Misc, 2, kModule, __LINE__);
+  if (size == 0) return;
+  Uint32 written = t->sendQueue == nullptr ? WriteNow(t, data, size) : 0;
+  if (written == size) return;
+  auto b = static_cast<SSendBuffer*>(UMemory::New(sizeof(SSendBuffer)));
+  b->shared = s;
+  b->external = static_cast<const Uint8*>(data) + written;
+  b->sentOffset = 0;
+  b->size = size - written;
+  b->tag = kBufferTag;
+  ++s->refs;
+  Enqueue(t, b);
+}
+
+void* NewSharedBuffer(uint32_t size) {
+  if (size > UINT32_MAX - sizeof(SSharedBlock))
+    UError::Raise(errorType_Memory, 101, kModule, __LINE__);
+  auto s = static_cast<SSharedBlock*>(UMemory::New(Uint32(sizeof(SSharedBlock) + size)));
+  s->refs = 1;
+  s->size = size;
+  s->tag = kSharedTag;
+  s->unused = 0;
+  return s->Data();
+}
+
+void ReleaseSharedBuffer(void* buffer) {
+  if (buffer != nullptr) ReleaseShared(SharedOf(buffer));
 }
 
 uint32_t GetBufferSize(const void* buffer) {

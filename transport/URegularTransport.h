@@ -83,10 +83,23 @@ bool ReceiveAll(SRegularTransport* t, void** outBuffer, uint32_t* outSize);
 void SendBuffer(SRegularTransport* t, void* buffer);
 void CloseWhenSent(SRegularTransport* t);  // nil ignored
 uint32_t GetUnsentSize(SRegularTransport* t);
-// Moves the queued, unwritten bytes into list as SSavedSend items, in order;
-// a partly written buffer keeps only its unwritten part, so the items continue
-// the stream exactly where the socket stopped. The queue is empty afterwards.
+// Moves the queued buffers of which nothing has been written into list as
+// SSavedSend items, in order; a partly written buffer is dropped whole (its
+// rest would reach a replacement connection as half a frame). The queue is
+// empty afterwards.
 void TakeUnsentData(SRegularTransport* t, CPtrList& list);
+
+// Shared buffers: one block of bytes (a listing, say) queued on many
+// connections without a copy. NewSharedBuffer gives the caller one reference;
+// each queue entry that still holds unsent bytes of it holds another, and
+// the block is freed when the last reference is released.
+void* NewSharedBuffer(uint32_t size);
+void ReleaseSharedBuffer(void* buffer);  // nil ignored
+// Sends the first size bytes of a shared buffer (sharedBuffer must be what
+// NewSharedBuffer returned) exactly as Send would, but what the socket does
+// not take at once is queued as a reference, not a copy. Nil t or data, a
+// damaged block or a size beyond it raises (errorType_Misc, 2).
+void SendShared(SRegularTransport* t, const void* sharedBuffer, uint32_t size);
 
 // Transport buffers: a block whose data can be queued without a copy.
 void* NewBuffer(uint32_t size);

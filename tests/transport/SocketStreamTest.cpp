@@ -76,6 +76,33 @@ TEST_F(SocketStream, LargeSendArrivesCompleteAndInOrderBeforeALaterSend) {
   EXPECT_EQ(URegularTransport::GetUnsentSize(Regular(c)), 0u);
 }
 
+// One shared block queued on two connections: each peer gets all of it, in
+// order with what is sent after it, although its creator let go of it at
+// once and the other connection dropped its queued part.
+TEST_F(SocketStream, SharedBufferOutlivesItsCreatorOnEveryQueue) {
+  int client1, client2;
+  TTransport c1 = ConnectAndAccept(&client1, 4096);
+  TTransport c2 = ConnectAndAccept(&client2, 4096);
+  ASSERT_NE(c1, nullptr);
+  ASSERT_NE(c2, nullptr);
+  std::vector<uint8_t> data = Pattern(200000, 3), after = Pattern(500, 42);
+  void* shared = URegularTransport::NewSharedBuffer(static_cast<uint32_t>(data.size()));
+  std::memcpy(shared, data.data(), data.size());
+
+  URegularTransport::SendShared(Regular(c1), shared, static_cast<uint32_t>(data.size()));
+  URegularTransport::SendShared(Regular(c2), shared, static_cast<uint32_t>(data.size()));
+  ASSERT_GT(URegularTransport::GetUnsentSize(Regular(c1)), 0u);
+  UTransport::Send(c1, after.data(), static_cast<uint32_t>(after.size()));
+  URegularTransport::ReleaseSharedBuffer(shared);
+  UTransport::Disconnect(c2);
+
+  std::vector<uint8_t> received;
+  ASSERT_TRUE(PumpUntil([&] { return received.size() >= data.size() + after.size(); },
+                        [&] { ReadSome(client1, received); }, 2000));
+  data.insert(data.end(), after.begin(), after.end());
+  EXPECT_TRUE(received == data);
+}
+
 TEST_F(SocketStream, DisconnectNeverWritesQueuedData) {
   int client;
   TTransport c = ConnectAndAccept(&client, 4096);

@@ -98,7 +98,7 @@ TEST_F(TunnelSupport, CloseWhenSentWithNothingQueuedClosesAtOnce) {
   EXPECT_TRUE(received.empty());
 }
 
-TEST_F(TunnelSupport, TakeUnsentDataSalvagesExactlyTheUnwrittenBytesInOrder) {
+TEST_F(TunnelSupport, TakeUnsentDataKeepsOnlyUntouchedBuffersInOrder) {
   int client;
   TTransport c = ConnectAndAccept(&client, 4096);
   ASSERT_NE(c, nullptr);
@@ -120,10 +120,10 @@ TEST_F(TunnelSupport, TakeUnsentDataSalvagesExactlyTheUnwrittenBytesInOrder) {
   CPtrList list;
   URegularTransport::TakeUnsentData(Regular(c), list);
   EXPECT_EQ(URegularTransport::GetUnsentSize(Regular(c)), 0u);
-  ASSERT_EQ(list.GetCount(), 3u);
-  std::vector<uint8_t> headTail(head.end() - headLeft, head.end());
-  const std::vector<uint8_t>* expected[] = {&headTail, &second, &third};
-  for (uint32_t i = 1; i <= 3; i++) {
+  // The partly written head is dropped whole; the untouched buffers follow.
+  ASSERT_EQ(list.GetCount(), 2u);
+  const std::vector<uint8_t>* expected[] = {&second, &third};
+  for (uint32_t i = 1; i <= 2; i++) {
     auto item = static_cast<SSavedSend*>(list.GetItem(i));
     EXPECT_FALSE(item->isCopy);
     ASSERT_EQ(item->size, expected[i - 1]->size()) << "item " << i;

@@ -107,10 +107,10 @@ TEST_F(TunnelTest, HalvesThatNeverPairAreDroppedByHousekeeping) {
 TEST_F(TunnelTest, YoungPendingHalvesSurviveHousekeeping) {
   OpenPost(ID(5));
   ASSERT_TRUE(PumpUntil([&] { return owner.Count(listener, msgTransportConnectRequest) == 1; }));
-  Advance(119999 - 30000);
+  Advance(120000 - 30000);
   const int get = OpenGet(ID(5));  // accepted 30000 ms before the pass
   ASSERT_TRUE(PumpUntil([&] { return owner.Count(listener, msgTransportConnectRequest) == 2; }));
-  Advance(30001);  // housekeeping: the POST is too old, the GET is not
+  Advance(30000);  // housekeeping: the POST is too old, the GET is not
   EXPECT_EQ(1u, UHttpTransport::GetPendingCount());
   EXPECT_EQ(nullptr, UTransport::Accept(listener, nullptr, nullptr));
   EXPECT_EQ(UHttpWire::OkResponse(), Read(get, 3 * kPaddingTarget));
@@ -276,6 +276,7 @@ TEST_F(TunnelTest, FloodOfUnfinishedRequestsDoesNotStallATunnel) {
   for (int i = 0; i < 200; ++i) {
     flood.push_back(Connect());
     Write(flood.back(), i % 2 ? endless : Bytes(41, 'G'));
+    Pump();  // accepts them, as a running tracker would, so the backlog never fills
   }
   STunnel s = Open(31);
   for (int i = 0; i < 50; ++i) Write(flood[2 * i + 1], Bytes(20000, 'a'));  // an endless header line
