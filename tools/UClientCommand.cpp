@@ -7,16 +7,22 @@
 
 #include "tools/UClientFormat.h"
 #include "tools/UClientSocket.h"
+#include "tools/UClientTunnel.h"
 
 namespace UClientCommand {
+
+constexpr uint16_t kTunnelPort = 5497;
 
 const char* const kUsage =
     "usage:\n"
     "  tessaly-client list [--host H] [--port P] [--json] [--timeout MS]\n"
+    "                 [--tunnel] [--proxy PROXYHOST:PORT]\n"
     "  tessaly-client announce [--host H] [--port P] --port-of-server N --name S\n"
     "                 [--users N] [--id N] [--desc S] [--password S] [--reserved N]\n"
     "                 [--count K]\n"
-    "list: fetch the tracker's servers by TCP (default port 5498) and print them.\n"
+    "list: fetch the tracker's servers by TCP (default port 5498) and print them;\n"
+    "  --tunnel fetches them through the HTTP tunnel (default port 5497), --proxy\n"
+    "  through the tunnel by way of an HTTP proxy.\n"
     "announce: send announcement datagrams by UDP (default port 5499); with\n"
     "  --count K, K distinct servers NAME-1..NAME-K on consecutive ports and IDs.\n";
 
@@ -51,12 +57,23 @@ SCommand Parse(const std::vector<std::string>& args) {
       command.mJson = true;
       continue;
     }
+    if (option == "--tunnel" && !announce) {
+      command.mTunnel = true;
+      continue;
+    }
     if (i + 1 >= args.size()) throw CUsageError("unknown option or missing value: " + option);
     const std::string& value = args[++i];
     if (option == "--host") {
       command.mHost = value;
     } else if (option == "--port") {
       command.mPort = Number<uint16_t>(option, value, 1, 65535);
+    } else if (!announce && option == "--proxy") {
+      const size_t colon = value.rfind(':');
+      if (colon == std::string::npos || colon == 0)
+        throw CUsageError("--proxy needs HOST:PORT, not \"" + value + "\"");
+      command.mProxyHost = value.substr(0, colon);
+      command.mProxyPort = Number<uint16_t>(option, value.substr(colon + 1), 1, 65535);
+      command.mTunnel = true;
     } else if (option == "--timeout") {
       command.mTimeoutMs = Number<int>(option, value, 1, 3600000);
     } else if (announce && option == "--port-of-server") {
@@ -83,7 +100,9 @@ SCommand Parse(const std::vector<std::string>& args) {
   }
 
   if (command.mPort == 0)
-    command.mPort = announce ? UClientWire::kAnnouncePort : UClientWire::kListingPort;
+    command.mPort = announce          ? UClientWire::kAnnouncePort
+                    : command.mTunnel ? kTunnelPort
+                                      : UClientWire::kListingPort;
   if (announce) {
     if (!haveServerPort) throw CUsageError("announce needs --port-of-server");
     if (!haveName || a.mName.empty()) throw CUsageError("announce needs a non-empty --name");
@@ -121,7 +140,12 @@ int Run(const SCommand& command, std::ostream& out) {
       out << kUsage;
       return 0;
     case EVerb::kList: {
-      auto servers = UClientSocket::FetchListing(command.mHost, command.mPort, command.mTimeoutMs);
+      auto servers =
+          command.mTunnel
+              ? UClientTunnel::FetchListing(
+                    {command.mHost, command.mPort, command.mProxyHost, command.mProxyPort},
+                    command.mTimeoutMs)
+              : UClientSocket::FetchListing(command.mHost, command.mPort, command.mTimeoutMs);
       out << (command.mJson ? UClientFormat::Json(servers) : UClientFormat::Table(servers));
       return 0;
     }

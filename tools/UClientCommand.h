@@ -25,6 +25,9 @@ struct SCommand {
   uint16_t mPort = 0;  // tracker port; 0 until defaulted per verb
   int mTimeoutMs = 5000;
   bool mJson = false;
+  bool mTunnel = false;    // list through the HTTP tunnel (default port 5497)
+  std::string mProxyHost;  // with mProxyPort: an HTTP proxy to tunnel through
+  uint16_t mProxyPort = 0;
   UClientWire::SAnnouncement mAnnouncement;
   uint32_t mCount = 1;
 };

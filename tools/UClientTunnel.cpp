@@ -135,8 +135,8 @@ std::string NewIdentifier() {
 std::string Request(const char* method, const std::string& host, const std::string& id,
                     const std::string& tail) {
   return std::string(method) + " http://" + host + "/" + id +
-         " HTTP/1.0\r\nProxy-Connection: Keep-Alive\r\nPragma: no-cache\r\nHost: " + host +
-         "\r\n" + tail + "\r\n";
+         " HTTP/1.0\r\nProxy-Connection: Keep-Alive\r\nPragma: no-cache\r\nHost: " + host + "\r\n" +
+         tail + "\r\n";
 }
 
 }  // namespace
@@ -155,8 +155,8 @@ CTunnel::CTunnel(const SRoute& route, TDeadline deadline) : mDeadline(deadline) 
     SendAll(mGet, reinterpret_cast<const uint8_t*>(get.data()), get.size(), deadline, mPeer);
 
     mPost = Open(connectHost, connectPort, deadline, mPeer);
-    const std::string post = Request("POST", hostText, id,
-                                     "Content-Length: 999999999\r\nContent-Type: tessaly/protocol\r\n");
+    const std::string post = Request(
+        "POST", hostText, id, "Content-Length: 999999999\r\nContent-Type: tessaly/protocol\r\n");
     std::vector<uint8_t> opening(post.begin(), post.end());
     AppendPadding(opening, post.size() - kHeader, true);  // header plus padding: 14336
     for (int i = 0; i < 3; ++i) AppendPadding(opening, 0, false);
