@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool found = false;
     for (const uint8_t* p = data; !found && p + id.size() <= end; ++p) {
       found = true;
-      for (size_t i = 0; found && i < id.size(); ++i)
-        found = std::toupper(p[i]) == id[i];
+      for (size_t i = 0; found && i < id.size(); ++i) found = std::toupper(p[i]) == id[i];
     }
     FUZZ_CHECK(found);
   }

@@ -78,7 +78,7 @@ void CMyApplication::HandleMessage(void* object, uint32_t code, const void* data
     } else if (object == mTcpListener || object == mHttpListener) {
       AcceptClients(true);
     } else if (SMyClient* client = FindClient(static_cast<TTransport>(object))) {
-      ServeClient(mClientList.GetItemIndex(client));
+      ServeClient(client, 0);
     }
     return;
   }

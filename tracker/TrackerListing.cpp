@@ -62,9 +62,16 @@ SMyClient* CMyApplication::FindClient(TTransport connection) const {
 
 bool CMyApplication::ServeClient(Uint32 index) {
   auto* client = static_cast<SMyClient*>(mClientList.GetItem(index));
-  if (!client) return false;
+  return client && ServeClient(client, index);
+}
+
+// index: the client's place in mClientList, or 0 when the caller does not
+// know it; it is looked up (a scan) only when the client must be removed, so
+// an event on one connection costs the same however many are open.
+bool CMyApplication::ServeClient(SMyClient* client, Uint32 index) {
   TTransport conn = client->mConnection;
   if (!UTransport::IsConnected(conn)) {
+    if (index == 0) index = mClientList.GetItemIndex(client);
     mClientList.RemoveItemAt(index);
     mClientIndex.erase(conn);
     UMemory::Dispose(client);

@@ -121,6 +121,7 @@ class CMyApplication : public CApplication {
   void AcceptClients(bool serveNew);
   // Serves the client at 1-based index; false when it was removed.
   bool ServeClient(Uint32 index);
+  bool ServeClient(SMyClient* client, Uint32 index);
   SMyClient* FindClient(TTransport connection) const;
 
   // Registry helpers (TrackerRegistry.cpp).

@@ -33,7 +33,9 @@ CPtrList sPending;  // SHttpPending, oldest first
 CPtrList sClosing;  // SClosing
 TTimer sHousekeeping = nullptr;
 
-uint32_t Age(uint32_t since) { return UClock::TickCount() - since; }
+uint32_t Age(uint32_t since) {
+  return UClock::TickCount() - since;
+}
 
 void PendingProc(void* context, void* object, uint32_t code, const void*, uint32_t);
 
@@ -54,8 +56,7 @@ bool Rejoin(SHttpPending* p) {
   SHttpTunnel* t = nullptr;
   for (uint32_t i = 1; i <= Tunnels().GetCount() && t == nullptr; ++i) {
     auto candidate = static_cast<SHttpTunnel*>(Tunnels().GetItem(i));
-    if (candidate->isConnected && !candidate->isDisconnected && SameID(p, candidate))
-      t = candidate;
+    if (candidate->isConnected && !candidate->isDisconnected && SameID(p, candidate)) t = candidate;
   }
   if (t == nullptr) return false;
   SRegularTransport* c = p->connection;
@@ -94,8 +95,7 @@ bool ReadRequest(SHttpPending* p) {
   for (uint32_t reads = 0; reads < kReadsPerNotice; ++reads) {
     if (r.state == kRequestComplete || r.state == kRequestRefused) return false;
     uint32_t threshold = 0;
-    const uint32_t want =
-        NextRead(r, URegularTransport::GetReceiveSize(p->connection), &threshold);
+    const uint32_t want = NextRead(r, URegularTransport::GetReceiveSize(p->connection), &threshold);
     if (want == 0) {
       if (threshold != 0) URegularTransport::SetReceiveThreshold(p->connection, threshold);
       return false;
@@ -145,7 +145,8 @@ void NoTick(uint32_t) {}
 void Shutdown() {
   UTimer::Dispose(sHousekeeping);
   sHousekeeping = nullptr;
-  while (sPending.GetCount() > 0) FreePending(static_cast<SHttpPending*>(sPending.GetItem(1)), true);
+  while (sPending.GetCount() > 0)
+    FreePending(static_cast<SHttpPending*>(sPending.GetItem(1)), true);
   Tunnels().Clear();
   const uint64_t start = UClock::Milliseconds();
   const uint32_t poll = UPlatformQueue::SetTimer(kFlushPollMs, NoTick);
@@ -258,7 +259,11 @@ SHttpTunnel* Accept(SHttpTunnel* t, SIPAddress* outAddress, uint32_t* ioSize) {
   return nullptr;
 }
 
-uint32_t GetPendingCount() { return sPending.GetCount(); }
-uint32_t GetClosingCount() { return sClosing.GetCount(); }
+uint32_t GetPendingCount() {
+  return sPending.GetCount();
+}
+uint32_t GetClosingCount() {
+  return sClosing.GetCount();
+}
 
 }  // namespace UHttpTransport

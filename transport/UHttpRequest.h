@@ -3,10 +3,10 @@
 // It finds the half (GET or POST) and the identifier in the request line,
 // the end of the header block, and for a POST skips the body's first frame.
 //
-// Invariants: the reader keeps no request bytes, only counters and the last
-// line-end bytes, so a connection that never finishes its request costs a
-// fixed few dozen bytes however much it sends. Every call of NextRead asks for
-// at most kMaxRead bytes. Once refused, a reader wants nothing more.
+// Invariants: the reader keeps no request bytes, only counters, a flag and
+// the first frame's header, so a connection that never finishes its request
+// costs a fixed few dozen bytes however much it sends. Every call of NextRead
+// asks for at most kMaxRead bytes. Once refused, a reader wants nothing more.
 #pragma once
 #include <cstdint>
 

@@ -135,8 +135,12 @@ void DisposeConnection(SHttpTunnel* t, SRegularTransport* c, bool isWrite) {
 
 }  // namespace
 
-void* SHttpRecord::operator new(size_t size) { return UMemory::New(static_cast<Uint32>(size)); }
-void SHttpRecord::operator delete(void* p) { UMemory::Dispose(p); }
+void* SHttpRecord::operator new(size_t size) {
+  return UMemory::New(static_cast<Uint32>(size));
+}
+void SHttpRecord::operator delete(void* p) {
+  UMemory::Dispose(p);
+}
 
 namespace UHttpTunnel {
 
@@ -189,7 +193,8 @@ static void FreeSaved(SSavedSend* item) {
 }
 
 void FreeSavedSends(CPtrList& list) {
-  for (uint32_t i = 1; i <= list.GetCount(); ++i) FreeSaved(static_cast<SSavedSend*>(list.GetItem(i)));
+  for (uint32_t i = 1; i <= list.GetCount(); ++i)
+    FreeSaved(static_cast<SSavedSend*>(list.GetItem(i)));
   list.Clear();
 }
 
@@ -213,8 +218,7 @@ bool SalvageReadConnection(SHttpTunnel* t) {
   uint32_t size = 0;
   URegularTransport::ReceiveAll(t->readConnection, &buffer, &size);
   std::vector<uint8_t> salvaged;
-  const bool bridgeable =
-      Salvage(t->frames, static_cast<const uint8_t*>(buffer), size, salvaged);
+  const bool bridgeable = Salvage(t->frames, static_cast<const uint8_t*>(buffer), size, salvaged);
   URegularTransport::DisposeBuffer(buffer);
   TakeKept(t, salvaged);
   return bridgeable;
@@ -228,7 +232,9 @@ static void Close(SHttpTunnel* t, SRegularTransport* c, const std::vector<uint8_
   URegularTransport::CloseWhenSent(c);
 }
 
-void CloseWithEnd(SHttpTunnel* t, SRegularTransport* c) { Close(t, c, UHttpWire::EndFrame()); }
+void CloseWithEnd(SHttpTunnel* t, SRegularTransport* c) {
+  Close(t, c, UHttpWire::EndFrame());
+}
 void CloseWithFound(SHttpTunnel* t, SRegularTransport* c) {
   Close(t, c, UHttpWire::FoundResponse());
 }
@@ -374,8 +380,7 @@ uint32_t Receive(SHttpTunnel* t, void* buffer, uint32_t maxSize) {
   Check(t, __LINE__);
   if (buffer == nullptr || maxSize == 0) return 0;
   if (t->keptOffset < t->keptData.size()) {
-    const uint32_t n =
-        std::min(maxSize, static_cast<uint32_t>(t->keptData.size() - t->keptOffset));
+    const uint32_t n = std::min(maxSize, static_cast<uint32_t>(t->keptData.size() - t->keptOffset));
     std::memcpy(buffer, t->keptData.data() + t->keptOffset, n);
     t->keptOffset += n;
     if (t->keptOffset < t->keptData.size()) {
@@ -392,8 +397,8 @@ uint32_t Receive(SHttpTunnel* t, void* buffer, uint32_t maxSize) {
   }
   if (t->readConnection == nullptr || t->readAwaitingReplacement || !t->isConnected) return 0;
   if (!IsDataUnderWay(t->frames) && !ReadFrames(t)) return 0;
-  const uint32_t n = std::min({URegularTransport::GetReceiveSize(t->readConnection),
-                               t->frames.frameRemaining, maxSize});
+  const uint32_t n = std::min(
+      {URegularTransport::GetReceiveSize(t->readConnection), t->frames.frameRemaining, maxSize});
   if (n == 0) return 0;
   const uint32_t got = URegularTransport::Receive(t->readConnection, buffer, n);
   Consume(t->frames, got);

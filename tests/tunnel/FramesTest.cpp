@@ -47,7 +47,8 @@ SRun Read(const std::vector<uint8_t>& stream) {
     if (step.want == kWantHeader) {
       TakeHeader(r, &stream[pos], static_cast<uint32_t>(n));
     } else {
-      if (step.want == kWantData) run.pieces.emplace_back(stream.begin() + pos, stream.begin() + pos + n);
+      if (step.want == kWantData)
+        run.pieces.emplace_back(stream.begin() + pos, stream.begin() + pos + n);
       Consume(r, static_cast<uint32_t>(n));
     }
     pos += n;
@@ -59,9 +60,9 @@ SRun Read(const std::vector<uint8_t>& stream) {
 }  // namespace
 
 TEST(HttpFrames, DataIsHandedOutAndPaddingDropped) {
-  const SRun run = Read(Join({Frame(kFramePadding, std::string(100, 'p')), Frame(kFrameData, "abc"),
-                              Frame(kFrameData, ""), Frame(kFrameData, "defg"),
-                              Frame(kFramePadding, "")}));
+  const SRun run =
+      Read(Join({Frame(kFramePadding, std::string(100, 'p')), Frame(kFrameData, "abc"),
+                 Frame(kFrameData, ""), Frame(kFrameData, "defg"), Frame(kFramePadding, "")}));
   EXPECT_EQ((std::vector<std::string>{"abc", "defg"}), run.pieces);
   EXPECT_FALSE(run.ended);
 }
@@ -99,7 +100,8 @@ TEST(HttpFrames, SalvageOfABrokenBody) {
   } cases[] = {
       {"nothing left", {}, true, ""},
       {"whole frames", Join({a, pad, b}), true, "onetwo!"},
-      {"broken in a header", Join({a, std::vector<uint8_t>(b.begin(), b.begin() + 5)}), true, "one"},
+      {"broken in a header", Join({a, std::vector<uint8_t>(b.begin(), b.begin() + 5)}), true,
+       "one"},
       {"broken in padding", Join({a, std::vector<uint8_t>(pad.begin(), pad.end() - 1)}), true,
        "one"},
       {"broken in data", Join({a, std::vector<uint8_t>(b.begin(), b.end() - 1)}), false, "one"},

@@ -16,7 +16,9 @@ namespace {
 const TTunnelID kID = {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 const std::string kHost = "127.0.0.1:5497";
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -38,8 +40,7 @@ SResult Deliver(const std::vector<uint8_t>& input, std::vector<size_t> pieces = 
     arrived = std::min(input.size(), arrived + piece);
     for (;;) {
       uint32_t threshold = 0;
-      const uint32_t want =
-          NextRead(res.reader, static_cast<uint32_t>(arrived - read), &threshold);
+      const uint32_t want = NextRead(res.reader, static_cast<uint32_t>(arrived - read), &threshold);
       if (want == 0) break;
       EXPECT_LE(want, kMaxRead);
       Feed(res.reader, input.data() + read, want);
@@ -73,8 +74,8 @@ TEST(HttpRequest, PostSkipsOnlyItsFirstFrame) {
 }
 
 TEST(HttpRequest, ProxyOriginFormIsAccepted) {
-  const std::string request = "GET /" + FormatTunnelID(kID) +
-                              " HTTP/1.0\r\nHost: 127.0.0.1:5497\r\nVia: 1.1 proxy\r\n\r\n";
+  const std::string request =
+      "GET /" + FormatTunnelID(kID) + " HTTP/1.0\r\nHost: 127.0.0.1:5497\r\nVia: 1.1 proxy\r\n\r\n";
   const SResult r = Deliver(Bytes(request));
   EXPECT_EQ(kRequestComplete, r.reader.state);
   EXPECT_EQ(kID, r.reader.tunnelID);

@@ -29,7 +29,9 @@ namespace tunnel {
 using Bytes = std::vector<uint8_t>;
 
 inline uint64_t sNow = 1000000;
-inline uint64_t FakeClock() { return sNow; }
+inline uint64_t FakeClock() {
+  return sNow;
+}
 
 // Messages the owner received, in order.
 struct SOwner {
@@ -44,9 +46,13 @@ struct SOwner {
   }
 };
 
-inline SHttpTunnel* Tunnel(TTransport t) { return static_cast<SHttpTunnel*>(t->implementation); }
+inline SHttpTunnel* Tunnel(TTransport t) {
+  return static_cast<SHttpTunnel*>(t->implementation);
+}
 
-inline Bytes ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
+inline Bytes ToBytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 class TunnelTest : public ::testing::Test {
  public:
@@ -111,7 +117,8 @@ class TunnelTest : public ::testing::Test {
 
   int Connect(int receiveBuffer = 0) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (receiveBuffer > 0)
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

@@ -77,8 +77,8 @@ TEST_F(TunnelTest, HalvesThatNeverPairAreDroppedByHousekeeping) {
     Bytes request;
   } cases[] = {
       {"GET of another tunnel", ToBytes(UHttpWire::GetRequest(Host(), ID(1)))},
-      {"identifier without dashes", ToBytes("GET http://" + Host() + "/" + noDashes +
-                                            " HTTP/1.0\r\nHost: x\r\n\r\n")},
+      {"identifier without dashes",
+       ToBytes("GET http://" + Host() + "/" + noDashes + " HTTP/1.0\r\nHost: x\r\n\r\n")},
       {"half a request", ToBytes(UHttpWire::GetRequest(Host(), ID(4)).substr(0, 60))},
       {"garbage", Bytes(3000, 0xFF)},
       {"a few bytes", ToBytes("GET")},
@@ -270,8 +270,8 @@ TEST_F(TunnelTest, DisposeSaysGoodbyeAndDropsQueuedMessages) {
 }
 
 TEST_F(TunnelTest, FloodOfUnfinishedRequestsDoesNotStallATunnel) {
-  const Bytes endless = ToBytes("GET http://" + Host() + "/" + UHttpWire::FormatTunnelID(ID(30)) +
-                                " HTTP/1.0\r\n");
+  const Bytes endless =
+      ToBytes("GET http://" + Host() + "/" + UHttpWire::FormatTunnelID(ID(30)) + " HTTP/1.0\r\n");
   std::vector<int> flood;
   for (int i = 0; i < 200; ++i) {
     flood.push_back(Connect());
@@ -279,7 +279,8 @@ TEST_F(TunnelTest, FloodOfUnfinishedRequestsDoesNotStallATunnel) {
     Pump();  // accepts them, as a running tracker would, so the backlog never fills
   }
   STunnel s = Open(31);
-  for (int i = 0; i < 50; ++i) Write(flood[2 * i + 1], Bytes(20000, 'a'));  // an endless header line
+  for (int i = 0; i < 50; ++i)
+    Write(flood[2 * i + 1], Bytes(20000, 'a'));  // an endless header line
   UTransport::Send(s.t, "ok", 2);
   EXPECT_EQ(Frame(UHttpWire::kFrameData, ToBytes("ok")), Read(s.get, 10));
   Settle();

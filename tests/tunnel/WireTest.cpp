@@ -40,11 +40,11 @@ TEST(HttpWire, PaddingCompletesWritesTo14336) {
     uint32_t n;
     uint32_t padding;
   } cases[] = {
-      {0, 14336},      // a keep-alive
-      {1, 14327},      {5, 14323},  // 8 + 5 + 14323 = 14336
-      {14319, 9},      // the smallest padding frame
-      {14320, 0},      // 8 bytes of room cannot hold a frame with filler
-      {14327, 0},      {14328, 0}, {14336, 0}, {20000, 0},
+      {0, 14336},              // a keep-alive
+      {1, 14327}, {5, 14323},  // 8 + 5 + 14323 = 14336
+      {14319, 9},              // the smallest padding frame
+      {14320, 0},              // 8 bytes of room cannot hold a frame with filler
+      {14327, 0}, {14328, 0}, {14336, 0}, {20000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
