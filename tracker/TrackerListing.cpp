@@ -2,6 +2,9 @@
 // the echo and the listing batches, removal once a connection reports itself
 // closed. A connection is never closed by the tracker except after a wrong
 // handshake; a second handshake on the same connection gets a second listing.
+// Socket connections get the echo and every batch from one shared block that
+// is encoded once per registry generation; tunnel connections get the same
+// bytes as one echo and one send per batch.
 #include <cstring>
 
 #include "foundation/UMemory.h"

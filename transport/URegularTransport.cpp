@@ -5,7 +5,11 @@
 // Invariants: sendQueue..sendTail is the ordered list of bytes the socket has
 // not taken; only its head may be partly written. receiveBuffer holds
 // read-ahead bytes [receiveOffset, receiveEnd) and exists only while bytes
-// are stored. A record is found from its socket's readiness report directly
+// are stored. A queue entry of a shared block holds one reference to it, and
+// the block lives while any reference does. A datagram transport's
+// read-ahead batch hands out datagrams [next, count) in arrival order before
+// the socket is read again. A record is found from its socket's readiness
+// report directly
 // (the platform queue carries the record), so an event costs O(1) whatever
 // the number of open transports.
 #include "transport/URegularTransport.h"
