@@ -42,6 +42,7 @@ void CMyApplication::AcceptClients(bool serveNew) {
       UTransport::SetMessageHandler(conn, CApplication::MessageProc, this);
       client = static_cast<SMyClient*>(UMemory::NewClear(sizeof(SMyClient)));
       client->mConnection = conn;
+      client->mSerial = ++mNextClientSerial;
       mClientIndex.emplace(conn, client);
       mClientList.AddItem(client);
     } catch (...) {
@@ -68,13 +69,31 @@ bool CMyApplication::ServeClient(Uint32 index) {
   return client && ServeClient(client, index);
 }
 
+// The list is in order of acceptance, so a client's place is found by a binary
+// search on its serial number: removing one connection costs no scan of the
+// thousands that may sit idle before it.
+Uint32 CMyApplication::FindClientIndex(const SMyClient* client) const {
+  Uint32 low = 1, high = mClientList.mCount;
+  while (low <= high) {
+    const Uint32 mid = low + (high - low) / 2;
+    const auto* item = static_cast<const SMyClient*>(mClientList.GetItem(mid));
+    if (item->mSerial == client->mSerial) return mid;
+    if (item->mSerial < client->mSerial) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return 0;
+}
+
 // index: the client's place in mClientList, or 0 when the caller does not
-// know it; it is looked up (a scan) only when the client must be removed, so
-// an event on one connection costs the same however many are open.
+// know it; it is looked up only when the client must be removed, so an event
+// on one connection costs the same however many are open.
 bool CMyApplication::ServeClient(SMyClient* client, Uint32 index) {
   TTransport conn = client->mConnection;
   if (!UTransport::IsConnected(conn)) {
-    if (index == 0) index = mClientList.GetItemIndex(client);
+    if (index == 0) index = FindClientIndex(client);
     mClientList.RemoveItemAt(index);
     mClientIndex.erase(conn);
     UMemory::Dispose(client);

@@ -123,6 +123,7 @@ class CMyApplication : public CApplication {
   bool ServeClient(Uint32 index);
   bool ServeClient(SMyClient* client, Uint32 index);
   SMyClient* FindClient(TTransport connection) const;
+  Uint32 FindClientIndex(const SMyClient* client) const;
 
   // Registry helpers (TrackerRegistry.cpp).
   void RemoveEntry(Uint32 pos, bool release);
@@ -154,6 +155,7 @@ class CMyApplication : public CApplication {
 
   // connection -> its record, so an event serves exactly its connection.
   std::unordered_map<TTransport, SMyClient*> mClientIndex;
+  Uint64 mNextClientSerial = 0;
 
   // Headless statistics report: what was last written and when.
   TTimer mReportTimer = nullptr;

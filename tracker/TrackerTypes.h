@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/Types.h"
+#include "ui/SMyListInfo.h"
 
 struct STransport;
 
@@ -18,21 +19,13 @@ struct SMyIPCount {
 // One accepted listing connection; owns the connection.
 struct SMyClient {
   STransport* mConnection;
+  Uint64 mSerial;  // order of acceptance: the client list is sorted by it
 };
 
 inline constexpr Uint32 kMaxLoginLength = 31;
 
-// One password as exchanged with the options window: length byte, then at
-// most 31 characters.
-struct SMyLoginInfo {
-  Uint8 mPassword[32];
-};
-static_assert(sizeof(SMyLoginInfo) == 32);
-
-// One banned address as exchanged with the options window.
-struct SMyPermBanInfo {
-  Uint32 mIP;
-};
+// SMyLoginInfo and SMyPermBanInfo, the items exchanged with the options
+// window, are that window's records.
 
 // Ports and periods of the tracker.
 inline constexpr Uint16 kAnnouncePort = 5499;
