@@ -1,69 +1,36 @@
 // CMyLoginListView and CMyPermBanListView: the password list and the ban list
-// of the options window, each paired with the edit field under it.
-//
-// The field/row coupling has two states. Idle (mEditRow 0): the field holds
-// free text. Editing (mEditRow n): the field holds row n's value, possibly
-// changed; that text is written into row n only when the selection changes
-// (CommitEdit from SetItemSelect). "Add" and "Delete" drop to idle first, so
-// they never write the field into the row that was selected.
+// of the options window, each paired with the edit field under it. The
+// field/row editor they share (commit on selection change; "Add" and
+// "Delete" never write the field into the selected row) is CFieldListView;
+// here is only how each list's field text and items convert.
 #pragma once
-#include "foundation/CPtrList.h"
 #include "toolkit/CTextView.h"
-#include "ui/CGeneralListView.h"
+#include "ui/CFieldListView.h"
 #include "ui/SMyListInfo.h"
 
-class CMyLoginListView : public CGeneralListView<SMyLoginInfo> {
+class CMyLoginListView : public CFieldListView<SMyLoginInfo> {
  public:
   static constexpr uint32_t kMaxText = 31;
 
   CMyLoginListView(CContainerView* container, const SRect& rect, CTextView* field);
 
-  // Appends a copy of every source item; then selects row 1 when anything was
-  // copied. The source stays the caller's.
-  void SetItems(const CPtrList* source);
-  // Frees the target's items, then fills it with new copies of the rows.
-  void GetItems(CPtrList* target);
-  // A new last row from the field's text; 0 when the field is empty.
-  uint32_t AddFromField();
-  bool DeleteSelected();
-  bool CommitEdit();
-  // text: length-prefixed.
-  bool UpdateItem(uint32_t row, const Uint8* text);
-  uint32_t GetEditRow() const { return mEditRow; }
-
-  void SetItemSelect(uint32_t row, bool select) override;
-
  protected:
-  void DrawItem(uint32_t row, CCanvas& canvas, const SRect& rect, uint32_t mode) override;
-
- private:
-  CTextView* mTextField;
-  uint32_t mEditRow = 0;
+  // Empty text is refused; longer text is cut to kMaxText.
+  SMyLoginInfo* NewItemFromText(const Uint8* text) override;
+  void ApplyText(SMyLoginInfo& item, const Uint8* text) override;
+  uint32_t ItemToText(const SMyLoginInfo& item, char* out) const override;
 };
 
-class CMyPermBanListView : public CGeneralListView<SMyPermBanInfo> {
+class CMyPermBanListView : public CFieldListView<SMyPermBanInfo> {
  public:
   static constexpr uint32_t kMaxText = 15;
 
   CMyPermBanListView(CContainerView* container, const SRect& rect, CTextView* field);
 
-  void SetItems(const CPtrList* source);
-  void GetItems(CPtrList* target);
-  // A new last row from the field's address; 0 when it does not parse or is
-  // 0.0.0.0.
-  uint32_t AddFromField();
-  bool DeleteSelected();
-  bool CommitEdit();
-  // text: length-prefixed dotted address; unparsable text changes nothing.
-  bool UpdateItem(uint32_t row, const Uint8* text);
-  uint32_t GetEditRow() const { return mEditRow; }
-
-  void SetItemSelect(uint32_t row, bool select) override;
-
  protected:
-  void DrawItem(uint32_t row, CCanvas& canvas, const SRect& rect, uint32_t mode) override;
-
- private:
-  CTextView* mTextField;
-  uint32_t mEditRow = 0;
+  // Text that is not a dotted address, or is 0.0.0.0, is refused.
+  SMyPermBanInfo* NewItemFromText(const Uint8* text) override;
+  // Unparsable text changes nothing.
+  void ApplyText(SMyPermBanInfo& item, const Uint8* text) override;
+  uint32_t ItemToText(const SMyPermBanInfo& item, char* out) const override;
 };
