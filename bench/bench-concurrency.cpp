@@ -62,6 +62,12 @@ int main(int argc, char** argv) {
     uint64_t idleTicks = CpuTicks(tracker.Pid()) - ticks0;
     SLoadResult loaded = RunListingLoad(kListingPort, clients, listing.size(), durationMs);
     for (int fd : held) close(fd);
+    // A second run without idle connections brackets the loaded one, so a
+    // drift of the shared machine during the run does not read as a cost of
+    // the idle connections.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    SLoadResult after = RunListingLoad(kListingPort, clients, listing.size(), durationMs);
+    const double noneRate = (none.Rate() + after.Rate()) / 2;
 
     std::printf("listing of %u servers, %d clients; descriptor limit %ld\n", servers, clients,
                 limit);
@@ -70,10 +76,13 @@ int main(int argc, char** argv) {
                 idleTicks * 1000.0 / TicksPerSecond());
     std::printf("  no idle:   %8.1f listings/s  p50 %.2f ms  p99 %.2f ms\n", none.Rate(),
                 none.mP50Ms, none.mP99Ms);
+    std::printf("  no idle:   %8.1f listings/s  p50 %.2f ms  p99 %.2f ms  (after)\n", after.Rate(),
+                after.mP50Ms, after.mP99Ms);
     std::printf("  %zu idle: %8.1f listings/s  p50 %.2f ms  p99 %.2f ms\n", held.size(),
                 loaded.Rate(), loaded.mP50Ms, loaded.mP99Ms);
-    PrintRatio("listings per second", loaded.Rate(), none.Rate(), 0.9, "with idle", "without");
-    return none.mErrors == 0 && loaded.mErrors == 0 ? 0 : 1;
+    PrintRatio("listings per second", loaded.Rate(), noneRate, 0.9, "with idle",
+               "without (mean of before and after)");
+    return none.mErrors == 0 && loaded.mErrors == 0 && after.mErrors == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench-concurrency: %s\n", e.what());
     return 1;
