@@ -1,6 +1,8 @@
 // UClientTunnel: requests, frames and padding of the tunnel's client side.
 #include "tools/UClientTunnel.h"
 
+#include "tools/UClientNet.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -18,76 +20,23 @@ namespace UClientTunnel {
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using UClientNet::Fail;
+using UClientNet::TClock;
+using UClientNet::WaitFor;
 
 constexpr uint32_t kData = 1, kPadding = 2, kEnd = 0;  // any other type ends the stream too
 constexpr size_t kHeader = 8;
 constexpr size_t kPadTarget = 14336;
 constexpr size_t kMaxResponseHeader = 16384;
 
-[[noreturn]] void Fail(const std::string& what, const std::string& peer, int error = 0) {
-  std::string text = what + " (" + peer + ")";
-  if (error != 0) text += ": " + std::string(std::strerror(error));
-  throw std::runtime_error(text);
-}
-
-int RemainingMs(TClock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
-
-bool WaitFor(int fd, short events, TClock::time_point deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    int rc = poll(&p, 1, RemainingMs(deadline));
-    if (rc > 0) return true;
-    if (rc == 0) return false;
-    if (errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-  }
-}
-
 int Open(const std::string& host, uint16_t port, TClock::time_point deadline,
          const std::string& peer) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (rc != 0 || found == nullptr)
-    throw std::runtime_error("cannot resolve host " + host + ": " + gai_strerror(rc));
-  sockaddr_in address;
-  std::memcpy(&address, found->ai_addr, sizeof address);
-  freeaddrinfo(found);
-  address.sin_port = htons(port);
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) Fail("cannot create a socket", peer, errno);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    int error = errno;
-    if (error == EINPROGRESS) {
-      if (!WaitFor(fd, POLLOUT, deadline)) error = ETIMEDOUT;
-      socklen_t size = sizeof error;
-      if (error != ETIMEDOUT) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-    }
-    if (error != 0) {
-      close(fd);
-      Fail("cannot connect", peer, error);
-    }
-  }
-  return fd;
+  return UClientNet::Connect(UClientNet::Resolve(host, port), peer, deadline);
 }
 
 void SendAll(int fd, const uint8_t* data, size_t size, TClock::time_point deadline,
              const std::string& peer) {
-  while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(fd, POLLOUT, deadline)) Fail("timed out sending", peer);
-    } else if (n < 0 && errno != EINTR) {
-      Fail("cannot send", peer, errno);
-    }
-  }
+  UClientNet::SendAll(fd, data, size, peer, deadline, "");
 }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
